@@ -15,7 +15,7 @@ constexpr int FieldTypeCount = 4;
 [[noreturn]] void damaged(const char* AWhat)
 {
     throw EZQError(
-        QStringLiteral("Das Datenpaket des Servers ist beschädigt (%1).").arg(QLatin1String(AWhat)));
+        QStringLiteral("Das Datenpaket des Servers ist beschädigt (%1).").arg(QString::fromUtf8(AWhat)));
 }
 
 void writeValue(QCborStreamWriter& AWriter, const QVariant& AValue)
@@ -148,7 +148,8 @@ public:
     {
         if (FReader.lastError() != QCborError::NoError)
             damaged("CBOR");
-        if (FReader.type() != QCborStreamReader::Invalid)
+        // The reader stops at the end of the first item; anything after it is damage.
+        if (FReader.currentOffset() != FSize)
             damaged("Daten nach dem Ende");
     }
 
@@ -179,13 +180,13 @@ QByteArray toBase64(const QByteArray& ACbor)
     return PacketCodec::Deflate(ACbor).toBase64();
 }
 
-QByteArray fromBase64(QByteArrayView ABase64)
+QByteArray fromBase64(QByteArrayView ABase64, qsizetype AMaxInflatedBytes = PacketCodec::MaxInflatedBytes)
 {
     const auto decoded =
         QByteArray::fromBase64Encoding(ABase64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         damaged("base64");
-    return PacketCodec::Inflate(*decoded);
+    return PacketCodec::Inflate(*decoded, AMaxInflatedBytes);
 }
 
 // A container: one member per entry, its name the key and its packet the value.
@@ -229,7 +230,7 @@ QByteArray Deflate(const QByteArray& AData)
     return compressed;
 }
 
-QByteArray Inflate(QByteArrayView AData)
+QByteArray Inflate(QByteArrayView AData, qsizetype AMaxBytes)
 {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
@@ -246,7 +247,7 @@ QByteArray Inflate(QByteArrayView AData)
         stream.avail_out = uInt(Chunk);
         status = inflate(&stream, Z_NO_FLUSH);
         result.resize(before + Chunk - qsizetype(stream.avail_out));
-        if (result.size() > MaxInflatedBytes)
+        if (result.size() > AMaxBytes)
             status = Z_MEM_ERROR;
     }
     const bool complete = status == Z_STREAM_END && stream.avail_in == 0;
@@ -405,9 +406,9 @@ QByteArray EncodeChangeLog(const TChangeLog& ALog)
     return toBase64(cbor);
 }
 
-TChangeLog DecodeChangeLog(QByteArrayView ABase64)
+TChangeLog DecodeChangeLog(QByteArrayView ABase64, qsizetype AMaxInflatedBytes)
 {
-    TPacketReader reader(fromBase64(ABase64));
+    TPacketReader reader(fromBase64(ABase64, AMaxInflatedBytes));
     TChangeLog log;
     reader.enterArray();
     while (reader.hasNext()) {
@@ -445,9 +446,10 @@ QJsonObject DeltaListToJson(const TDeltaList& AList)
     return containerToJson(AList, EncodeChangeLog);
 }
 
-TDeltaList DeltaListFromJson(const QJsonValue& AValue)
+TDeltaList DeltaListFromJson(const QJsonValue& AValue, qsizetype AMaxInflatedBytes)
 {
-    return containerFromJson<TChangeLog>(AValue, DecodeChangeLog);
+    return containerFromJson<TChangeLog>(
+        AValue, [&](QByteArrayView ABase64) { return DecodeChangeLog(ABase64, AMaxInflatedBytes); });
 }
 
 } // namespace PacketCodec

@@ -31,6 +31,8 @@ public:
     void AddDateTime(QByteArrayView AIsoText);
     void AddValue(const QVariant& AValue);
     void EndRow();
+    // The bytes written so far, before compression.
+    qsizetype Size() const { return FCbor.size(); }
     // The packet: base64 of the zlib stream of the CBOR.
     QByteArray Finish();
 
@@ -50,16 +52,16 @@ QByteArray EncodeDataSet(const TDataSetRows& ADataSet);
 TDataSetRows DecodeDataSet(QByteArrayView ABase64);
 
 QByteArray EncodeChangeLog(const TChangeLog& ALog);
-TChangeLog DecodeChangeLog(QByteArrayView ABase64);
+TChangeLog DecodeChangeLog(QByteArrayView ABase64, qsizetype AMaxInflatedBytes = MaxInflatedBytes);
 
 // The containers: a JSON object with one member per entry, keyed by its name, whose value is the packet.
 QJsonObject DataSetListToJson(const TDataSetList& AList);
 TDataSetList DataSetListFromJson(const QJsonValue& AValue);
 QJsonObject DeltaListToJson(const TDeltaList& AList);
-TDeltaList DeltaListFromJson(const QJsonValue& AValue);
+TDeltaList DeltaListFromJson(const QJsonValue& AValue, qsizetype AMaxInflatedBytes = MaxInflatedBytes);
 
 // zlib with its bound on the inflated size; exposed for the tests of hostile packets.
 QByteArray Deflate(const QByteArray& AData);
-QByteArray Inflate(QByteArrayView AData);
+QByteArray Inflate(QByteArrayView AData, qsizetype AMaxBytes = MaxInflatedBytes);
 
 } // namespace PacketCodec

@@ -3,9 +3,17 @@
 #include "pages/ZQParams.h"
 #include "standin/server/Sqlite.h"
 
-#include <cstring>
-
 namespace {
+
+// Users below STANDARD see only the customers assigned to them.
+bool SeesAssignedCustomersOnly(const TServerUser& AUser)
+{
+    return !HasRight(AUser.rights, ZQParams::RightStandard);
+}
+
+} // namespace
+
+namespace AccessRules {
 
 const QStringList& ReadableTables()
 {
@@ -15,12 +23,6 @@ const QStringList& ReadableTables()
         "Conorgasoftware", "Filename",       "Filenameversion",   "Consoftwarefilename",
         "Conorgafilename", "Updateversion",  "Conupversionpraxis"};
     return tables;
-}
-
-// Users below STANDARD see only the customers assigned to them.
-bool SeesAssignedCustomersOnly(const TServerUser& AUser)
-{
-    return !HasRight(AUser.rights, ZQParams::RightStandard);
 }
 
 QString RowCondition(const TServerUser& AUser, const QString& ATable)
@@ -51,67 +53,11 @@ QString RowCondition(const TServerUser& AUser, const QString& ATable)
     return QStringLiteral("1");
 }
 
-// Only the user's own password hash ever leaves the server.
-QString Columns(const TServerUser& AUser, const QString& ATable)
+QString ColumnExpression(const TServerUser& AUser, const QString& ATable, const QString& AColumn)
 {
-    if (ATable != QLatin1String("Orgauser"))
-        return QStringLiteral("*");
-    return QStringLiteral("id, email, name, CASE WHEN id=%1 THEN password ELSE '' END AS password, active, "
-                          "changeddate, rights, chachedupdateid, orga_id")
-        .arg(AUser.id);
-}
-
-int Authorize(void*, int AAction, const char* AThird, const char* AFourth, const char* ADatabase,
-              const char* AView)
-{
-    switch (AAction) {
-    case SQLITE_SELECT:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_READ: {
-        if (AThird && std::strncmp(AThird, "sqlite_", 7) == 0)
-            return SQLITE_DENY;
-        // Without a database it is a read of a view or subquery result itself, as count(*) makes.
-        const bool throughView = !ADatabase || std::strcmp(ADatabase, "temp") == 0;
-        const bool insideView = ADatabase && std::strcmp(ADatabase, "main") == 0 && AView;
-        return throughView || insideView ? SQLITE_OK : SQLITE_DENY;
-    }
-    case SQLITE_FUNCTION:
-        return AFourth &&
-                       (std::strcmp(AFourth, "load_extension") == 0 || std::strncmp(AFourth, "fts3", 4) == 0)
-                   ? SQLITE_DENY
-                   : SQLITE_OK;
-    default:
-        return SQLITE_DENY;
-    }
-}
-
-} // namespace
-
-namespace AccessRules {
-
-QStringList ScopeViews(const TServerUser& AUser)
-{
-    // OFFSET keeps SQLite from flattening a view into the statement that uses it, so every read of a table
-    // stays attributed to its view and the guard can tell it from a direct read.
-    QStringList statements;
-    for (const QString& table : ReadableTables()) {
-        statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(table)
-                   << QStringLiteral(
-                          "CREATE TEMP VIEW %1 AS SELECT %2 FROM main.%1 WHERE %3 LIMIT -1 OFFSET 0")
-                          .arg(table, Columns(AUser, table), RowCondition(AUser, table));
-    }
-    return statements;
-}
-
-void GuardStatements(TSqliteDb& ADb)
-{
-    sqlite3_set_authorizer(ADb.Handle(), Authorize, nullptr);
-}
-
-void ReleaseStatements(TSqliteDb& ADb)
-{
-    sqlite3_set_authorizer(ADb.Handle(), nullptr, nullptr);
+    if (ATable == QLatin1String("Orgauser") && AColumn == QLatin1String("password"))
+        return QStringLiteral("CASE WHEN id=%1 THEN password ELSE '' END").arg(AUser.id);
+    return QLatin1Char('"') + AColumn + QLatin1Char('"');
 }
 
 QString CheckWritableRow(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, qint64 AId,
@@ -133,7 +79,8 @@ QString CheckWritableRow(TSqliteDb& ADb, const TServerUser& AUser, const QString
     } else if (ATable == TableOrgauser) {
         if (!admin)
             return AId == AUser.id && !ADeleting ? QString() : refused;
-        sql = QStringLiteral("SELECT (orga_id=:orga OR :staff) AND (:staff OR rights NOT LIKE '%ZQXT%') FROM "
+        sql = QStringLiteral("SELECT (orga_id=:orga OR :staff) AND (:staff OR upper(rights) NOT IN "
+                             "('ZQXTADMIN','ZQXTENTWICKLER','ZQXTINSTALLER','ZQXTABRECHNUNG')) FROM "
                              "main.Orgauser WHERE id=:id");
     } else if (ATable == TableConcustomeruser) {
         if (!admin)

@@ -9,13 +9,15 @@ class TSqliteDb;
 // What a user may read and write (docs/protocol.md).
 namespace AccessRules {
 
-// Temporary views, one per table, that shadow the tables with only the rows the user may read; the
-// statements of clients see the data through them alone.
-QStringList ScopeViews(const TServerUser& AUser);
+// The tables a client's statement may read.
+const QStringList& ReadableTables();
 
-// Installs the guard that lets a statement read only through those views and do nothing but read.
-void GuardStatements(TSqliteDb& ADb);
-void ReleaseStatements(TSqliteDb& ADb);
+// The condition on a row of ATable (a readable table) under which the user may read it, as SQL over the
+// table's own columns.
+QString RowCondition(const TServerUser& AUser, const QString& ATable);
+
+// What the user reads in a column of ATable, as SQL: the column itself, or a value that hides it.
+QString ColumnExpression(const TServerUser& AUser, const QString& ATable, const QString& AColumn);
 
 // Empty when the user may have the row of ATable with that id (as it is now in the database), else the
 // reason. ATable is one of the writable tables.

@@ -26,19 +26,32 @@ qint64 keyOf(const TDelta& ADelta)
     return key;
 }
 
-void checkColumns(const TDelta& ADelta, const QStringList& AColumns, const QString& ATable)
+// The most bytes (UTF-8) of one stored text.
+constexpr qsizetype MaxValueBytes = 1024 * 1024;
+
+void checkValues(const TDelta& ADelta, const QStringList& AColumns, const QString& ATable)
 {
     for (auto it = ADelta.values.constBegin(); it != ADelta.values.constEnd(); ++it) {
         if (it.key() == QLatin1String("id") || !AColumns.contains(it.key()))
             throw EZQError(QStringLiteral("Die Spalte \"%1\" der Tabelle %2 kann nicht geschrieben werden.")
                                .arg(it.key(), ATable));
+        if (it.value().typeId() == QMetaType::QString &&
+            it.value().toString().toUtf8().size() > MaxValueBytes)
+            throw EZQError(QStringLiteral("Der Wert der Spalte \"%1\" ist länger als %2 KiB.")
+                               .arg(it.key())
+                               .arg(MaxValueBytes / 1024));
+        // Scope decisions compare whole right names, so only those may be stored.
+        if (ATable == ZQParams::TableOrgauser && it.key() == QLatin1String("rights") &&
+            CanonicalRight(it.value().toString()).isEmpty())
+            throw EZQError(
+                QStringLiteral("Das Benutzerrecht \"%1\" gibt es nicht.").arg(it.value().toString()));
     }
 }
 
 void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, const QStringList& AColumns,
               const TDelta& ADelta)
 {
-    checkColumns(ADelta, AColumns, ATable);
+    checkValues(ADelta, AColumns, ATable);
     const QStringList names = ADelta.values.keys();
     switch (ADelta.kind) {
     case TDelta::TKind::Insert: {

@@ -1,11 +1,33 @@
 #include "standin/server/ReadQuery.h"
 
 #include "platform/data/PacketCodec.h"
-#include "standin/server/AccessRules.h"
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
 
+#include <QDeadlineTimer>
+#include <cstring>
+
 namespace {
+
+const QString Refused = QStringLiteral("Die Abfrage wurde abgelehnt: ");
+
+// The query connection holds nothing but the scoped tables; this keeps a statement to reading them.
+int authorize(void*, int AAction, const char* AThird, const char* AFourth, const char*, const char*)
+{
+    switch (AAction) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        return AThird && (std::strncmp(AThird, "sqlite_", 7) == 0 || std::strncmp(AThird, "pragma_", 7) == 0)
+                   ? SQLITE_DENY
+                   : SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return AFourth && std::strcmp(AFourth, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
 
 TFieldType typeOfDeclaration(const char* ADeclared)
 {
@@ -19,86 +41,150 @@ TFieldType typeOfDeclaration(const char* ADeclared)
     return TFieldType::Text;
 }
 
-// Keeps the statement guard in place for as long as the client's statement lives.
-class TGuard
+// Stops a statement on both connections once its time is up or the server is ending.
+class TBudget
 {
 public:
-    explicit TGuard(TSqliteDb& ADb) : FDb(ADb) { AccessRules::GuardStatements(FDb); }
-    ~TGuard() { AccessRules::ReleaseStatements(FDb); }
+    TBudget(TSqliteDb& AQuery, TSqliteDb& AData, int ASeconds, const std::atomic_bool& AStopping)
+        : FQuery(AQuery), FData(AData), FDeadline(qint64(ASeconds) * 1000), FStopping(AStopping)
+    {
+        sqlite3_progress_handler(FQuery.Handle(), 1000, &TBudget::Check, this);
+        sqlite3_progress_handler(FData.Handle(), 1000, &TBudget::Check, this);
+    }
+    ~TBudget()
+    {
+        sqlite3_progress_handler(FQuery.Handle(), 0, nullptr, nullptr);
+        sqlite3_progress_handler(FData.Handle(), 0, nullptr, nullptr);
+    }
+    TBudget(const TBudget&) = delete;
+    TBudget& operator=(const TBudget&) = delete;
+
+    // Why the statement was stopped; empty when it was not.
+    QString Reason(int ASeconds) const
+    {
+        if (FStopping)
+            return QStringLiteral("der Server wird beendet.");
+        if (FDeadline.hasExpired())
+            return QStringLiteral("sie dauert länger als %1 Sekunden.").arg(ASeconds);
+        return {};
+    }
 
 private:
-    TSqliteDb& FDb;
+    static int Check(void* ABudget)
+    {
+        const auto* budget = static_cast<TBudget*>(ABudget);
+        return budget->FStopping || budget->FDeadline.hasExpired() ? 1 : 0;
+    }
+
+    TSqliteDb& FQuery;
+    TSqliteDb& FData;
+    QDeadlineTimer FDeadline;
+    const std::atomic_bool& FStopping;
+};
+
+// One snapshot of the data for all tables of a statement.
+class TReadTransaction
+{
+public:
+    explicit TReadTransaction(TSqliteDb& AData) : FData(AData) { FData.Exec(QStringLiteral("BEGIN")); }
+    ~TReadTransaction() { sqlite3_exec(FData.Handle(), "ROLLBACK", nullptr, nullptr, nullptr); }
+    TReadTransaction(const TReadTransaction&) = delete;
+    TReadTransaction& operator=(const TReadTransaction&) = delete;
+
+private:
+    TSqliteDb& FData;
 };
 
 } // namespace
 
-void TReadQuery::ScopeTo(const TServerUser& AUser)
+TReadQuery::TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std::atomic_bool& AStopping)
+    : FTables(AData), FLimits(ALimits), FStopping(AStopping)
 {
-    const QString scope = QStringLiteral("%1/%2/%3").arg(AUser.id).arg(AUser.orgaId).arg(AUser.rights);
-    if (scope == FScope)
-        return;
-    FScope.clear();
-    for (const QString& statement : AccessRules::ScopeViews(AUser))
-        FDb.Exec(statement);
-    FScope = scope;
+    sqlite3* query = FTables.QueryDb().Handle();
+    sqlite3_limit(query, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
+    sqlite3_limit(query, SQLITE_LIMIT_SQL_LENGTH, 1024 * 1024);
+    sqlite3_limit(query, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(query, authorize, nullptr);
 }
 
 QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, const QString& ASql)
 {
-    ScopeTo(AUser);
-    TGuard guard(FDb);
+    FTables.SetUser(AUser);
+    TSqliteDb& query = FTables.QueryDb();
+    const TReadTransaction snapshot(FTables.DataDb()); // ends after the statement, which reads in it
     const QByteArray sql = ASql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(FDb.Handle(), sql.constData(), int(sql.size()), &prepared, &tail) != SQLITE_OK)
-        throw EZQError(QStringLiteral("Die Abfrage wurde abgelehnt: ") + FDb.ErrorText());
+    if (sqlite3_prepare_v2(query.Handle(), sql.constData(), int(sql.size()), &prepared, &tail) != SQLITE_OK)
+        throw EZQError(Refused + query.ErrorText());
     if (!prepared)
         throw EZQError(QStringLiteral("Die Abfrage ist leer."));
-    TSqliteStatement statement(FDb, prepared);
+    TSqliteStatement statement(query, prepared);
 
     sqlite3_stmt* second = nullptr;
     const int secondStatus =
-        sqlite3_prepare_v2(FDb.Handle(), tail, int(sql.constData() + sql.size() - tail), &second, nullptr);
+        sqlite3_prepare_v2(query.Handle(), tail, int(sql.constData() + sql.size() - tail), &second, nullptr);
     sqlite3_finalize(second);
     if (secondStatus != SQLITE_OK || second)
-        throw EZQError(
-            QStringLiteral("Die Abfrage wurde abgelehnt: nur eine einzelne SELECT-Anweisung ist erlaubt."));
+        throw EZQError(Refused + QStringLiteral("nur eine einzelne SELECT-Anweisung ist erlaubt."));
     if (!sqlite3_stmt_readonly(prepared))
-        throw EZQError(QStringLiteral("Die Abfrage wurde abgelehnt: nur lesende Anweisungen sind erlaubt."));
+        throw EZQError(Refused + QStringLiteral("nur lesende Anweisungen sind erlaubt."));
 
-    bool hasRow = statement.Step();
+    const TBudget budget(query, FTables.DataDb(), FLimits.seconds, FStopping);
+    try {
+        return Encode(prepared, ATable);
+    } catch (const EZQError&) {
+        const QString reason = budget.Reason(FLimits.seconds);
+        if (!reason.isEmpty())
+            throw EZQError(Refused + reason);
+        throw;
+    }
+}
+
+QByteArray TReadQuery::Encode(sqlite3_stmt* AStatement, const QString& ATable)
+{
+    const auto step = [&] {
+        const int status = sqlite3_step(AStatement);
+        if (status != SQLITE_ROW && status != SQLITE_DONE)
+            throw EZQError(Refused + QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(AStatement))));
+        return status == SQLITE_ROW;
+    };
+    bool hasRow = step();
     TFieldDefs fields;
-    for (int i = 0; i < statement.ColumnCount(); ++i) {
+    for (int i = 0; i < sqlite3_column_count(AStatement); ++i) {
         TFieldDef field;
-        field.name = QString::fromUtf8(sqlite3_column_name(prepared, i));
-        const char* table = sqlite3_column_table_name(prepared, i);
-        const char* column = sqlite3_column_origin_name(prepared, i);
+        field.name = QString::fromUtf8(sqlite3_column_name(AStatement, i));
+        const char* table = sqlite3_column_table_name(AStatement, i);
+        const char* column = sqlite3_column_origin_name(AStatement, i);
         const bool ownColumn = table && QString::fromUtf8(table).compare(ATable, Qt::CaseInsensitive) == 0;
         field.joined = !ownColumn;
         field.key = ownColumn && column && qstrcmp(column, "id") == 0;
-        const char* declaration = sqlite3_column_decltype(prepared, i);
+        const char* declaration = sqlite3_column_decltype(AStatement, i);
         field.type = declaration ? typeOfDeclaration(declaration)
-                     : hasRow && sqlite3_column_type(prepared, i) == SQLITE_INTEGER ? TFieldType::Integer
-                                                                                    : TFieldType::Text;
+                     : hasRow && sqlite3_column_type(AStatement, i) == SQLITE_INTEGER ? TFieldType::Integer
+                                                                                      : TFieldType::Text;
         fields << field;
     }
 
     PacketCodec::TDataSetEncoder encoder(fields);
-    for (; hasRow; hasRow = statement.Step()) {
+    qint64 rows = 0;
+    for (; hasRow; hasRow = step()) {
+        if (++rows > FLimits.rows)
+            throw EZQError(Refused + QStringLiteral("sie liefert mehr als %1 Zeilen.").arg(FLimits.rows));
         for (int i = 0; i < fields.size(); ++i) {
-            switch (sqlite3_column_type(prepared, i)) {
+            switch (sqlite3_column_type(AStatement, i)) {
             case SQLITE_NULL:
                 encoder.AddNull();
                 break;
             case SQLITE_INTEGER:
                 if (fields[i].type == TFieldType::Boolean)
-                    encoder.AddBoolean(sqlite3_column_int64(prepared, i) != 0);
+                    encoder.AddBoolean(sqlite3_column_int64(AStatement, i) != 0);
                 else
-                    encoder.AddInteger(sqlite3_column_int64(prepared, i));
+                    encoder.AddInteger(sqlite3_column_int64(AStatement, i));
                 break;
             default: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
-                const QByteArrayView utf8(text, sqlite3_column_bytes(prepared, i));
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(AStatement, i));
+                const QByteArrayView utf8(text, sqlite3_column_bytes(AStatement, i));
                 if (fields[i].type == TFieldType::DateTime)
                     encoder.AddDateTime(utf8);
                 else
@@ -107,6 +193,9 @@ QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, cons
             }
         }
         encoder.EndRow();
+        if (encoder.Size() > FLimits.answerBytes)
+            throw EZQError(Refused + QStringLiteral("die Antwort wird größer als %1 MiB.")
+                                         .arg(FLimits.answerBytes / (1024 * 1024)));
     }
     return encoder.Finish();
 }

@@ -7,23 +7,32 @@
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 
-using TStatus = QHttpServerResponder::StatusCode;
-
 struct TRestService::TAnswer
 {
-    TStatus status = TStatus::Ok;
+    int status = 200;
     QJsonObject body;
     QString session;
+    int delayMilliseconds = 0;
+};
+
+struct TRestService::TThreadDatabases
+{
+    TThreadDatabases(const QString& APath, const TQueryLimits& ALimits, const std::atomic_bool& AStopping)
+        : data(APath), query(data, ALimits, AStopping)
+    {
+    }
+    TSqliteDb data;
+    TReadQuery query;
 };
 
 namespace {
+
+const QString WrongLogin = QStringLiteral("Benutzername oder Passwort ist falsch.");
 
 QJsonObject result(const QJsonArray& AValues)
 {
@@ -36,9 +45,9 @@ QJsonObject failure(const QString& AText)
 }
 
 // The e-mail and password of the basic authentication; empty when there is none.
-QPair<QString, QString> credentialsOf(const QHttpServerRequest& ARequest)
+QPair<QString, QString> credentialsOf(const THttpRequest& ARequest)
 {
-    const QByteArray header = ARequest.value("Authorization");
+    const QByteArray header = ARequest.Header("authorization");
     if (!header.startsWith("Basic "))
         return {};
     const QString decoded = QString::fromUtf8(QByteArray::fromBase64(header.mid(6)));
@@ -47,96 +56,117 @@ QPair<QString, QString> credentialsOf(const QHttpServerRequest& ARequest)
                      : QPair<QString, QString>(decoded.left(colon), decoded.mid(colon + 1));
 }
 
+bool passwordMatches(const QString& APassword, const QString& AStored)
+{
+    // An empty stored password lets nobody in.
+    if (AStored.size() != 13)
+        return false;
+    TDESCrypt hasher;
+    hasher.SetInput(APassword);
+    hasher.SetSalt(AStored.left(2));
+    return hasher.Execute() && hasher.Output() == AStored;
+}
+
 } // namespace
 
-TRestService::TRestService(TSqliteDb& ADb, int ASessionIdleSeconds)
-    : FDb(ADb), FSessions(ASessionIdleSeconds), FReadQuery(ADb)
+TRestService::TRestService(const QString& ADatabasePath, int ASessionIdleSeconds, const TQueryLimits& ALimits)
+    : FDatabasePath(ADatabasePath), FLimits(ALimits), FSessions(ASessionIdleSeconds)
 {
 }
 
-bool TRestService::handleRequest(const QHttpServerRequest& ARequest, QTcpSocket* ASocket)
+TRestService::TThreadDatabases& TRestService::Databases()
+{
+    if (!FDatabases.hasLocalData())
+        FDatabases.setLocalData(new TThreadDatabases(FDatabasePath, FLimits, FStopping));
+    return *FDatabases.localData();
+}
+
+THttpResponse TRestService::Handle(const THttpRequest& ARequest)
 {
     TAnswer answer;
     try {
         answer = Dispatch(ARequest);
     } catch (const EZQError& error) {
-        answer = {TStatus::InternalServerError, failure(error.Message()), {}};
+        answer = {500, failure(error.Message()), {}, 0};
+    } catch (const std::exception& error) {
+        answer = {500, failure(QStringLiteral("Interner Fehler des Servers: %1").arg(error.what())), {}, 0};
+    } catch (...) {
+        answer = {500, failure(QStringLiteral("Interner Fehler des Servers.")), {}, 0};
     }
-    const QByteArray body = QJsonDocument(answer.body).toJson(QJsonDocument::Compact);
-    QHttpServerResponder responder = makeResponder(ARequest, ASocket);
-    const QByteArray pragma = answer.session.isEmpty()
-                                  ? QByteArray()
-                                  : "dssession=" + answer.session.toLatin1() + ",dssessionexpires=" +
-                                        QByteArray::number(FSessions.IdleMilliseconds());
-    if (pragma.isEmpty())
-        responder.write(body, {{"Content-Type", "application/json"}}, answer.status);
-    else
-        responder.write(body, {{"Content-Type", "application/json"}, {"Pragma", pragma}}, answer.status);
-    return true;
+    THttpResponse response;
+    response.status = answer.status;
+    response.body = QJsonDocument(answer.body).toJson(QJsonDocument::Compact);
+    response.headers = {{"Content-Type", "application/json"}};
+    if (!answer.session.isEmpty())
+        response.headers.append({"Pragma", "dssession=" + answer.session.toLatin1() + ",dssessionexpires=" +
+                                               QByteArray::number(FSessions.IdleMilliseconds())});
+    response.delayMilliseconds = answer.delayMilliseconds;
+    return response;
 }
 
-void TRestService::missingHandler(const QHttpServerRequest& ARequest, QTcpSocket* ASocket)
+std::optional<TServerUser> TRestService::LoadUser(const QString& ACondition, const QVariant& AKey,
+                                                  const QString& AEmail, const QString& APassword)
 {
-    makeResponder(ARequest, ASocket).write(TStatus::NotFound);
-}
-
-std::optional<TServerUser> TRestService::Authenticate(const QHttpServerRequest& ARequest)
-{
-    const auto [email, password] = credentialsOf(ARequest);
-    TSqliteStatement lookup(FDb,
-                            QStringLiteral("SELECT id, orga_id, rights, password, active FROM main.Orgauser "
-                                           "WHERE email=? COLLATE NOCASE"));
-    lookup.Bind(1, email);
-    if (email.isEmpty() || !lookup.Step() || !lookup.Value(4).toBool())
+    TSqliteStatement lookup(Databases().data,
+                            QStringLiteral("SELECT id, orga_id, rights, password, active, email FROM "
+                                           "main.Orgauser WHERE ") +
+                                ACondition);
+    lookup.Bind(1, AKey);
+    if (AEmail.isEmpty() || !lookup.Step() || !lookup.Value(4).toBool() ||
+        lookup.Text(5).compare(AEmail, Qt::CaseInsensitive) != 0 ||
+        !passwordMatches(APassword, lookup.Text(3)))
         return std::nullopt;
-    const QString stored = lookup.Text(3);
-    TDESCrypt hasher;
-    hasher.SetInput(password);
-    hasher.SetSalt(stored.left(2));
-    if (stored.size() != 13 || !hasher.Execute() || hasher.Output() != stored)
-        return std::nullopt;
-    return TServerUser{lookup.Integer(0), lookup.Integer(1), email, lookup.Text(2).toUpper()};
+    return TServerUser{lookup.Integer(0), lookup.Integer(1), lookup.Text(5), CanonicalRight(lookup.Text(2))};
 }
 
-TRestService::TAnswer TRestService::Dispatch(const QHttpServerRequest& ARequest)
+TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest)
 {
-    QStringList segments = ARequest.url().path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    if (FStopping)
+        return {503, failure(QStringLiteral("Der Server wird beendet.")), {}, 0};
+    QList<QByteArray> segments = ARequest.target.split('?').first().split('/');
     if (!segments.isEmpty() && segments.first().isEmpty())
         segments.removeFirst();
     if (!segments.isEmpty() && segments.last().isEmpty())
         segments.removeLast();
-    if (segments.size() < 4 || segments[0] != QLatin1String("datasnap") ||
-        segments[1] != QLatin1String("rest"))
-        return {TStatus::NotFound, failure(QStringLiteral("Unbekannter Pfad")), {}};
-    const QString method = segments[2] + QLatin1Char('.') + QUrl::fromPercentEncoding(segments[3].toUtf8());
+    if (segments.size() < 4 || segments[0] != "datasnap" || segments[1] != "rest")
+        return {404, failure(QStringLiteral("Unbekannter Pfad")), {}, 0};
+    const QString method =
+        QString::fromUtf8(segments[2]) + QLatin1Char('.') + QUrl::fromPercentEncoding(segments[3]);
     QStringList arguments;
     for (qsizetype i = 4; i < segments.size(); ++i)
-        arguments << QUrl::fromPercentEncoding(segments[i].toUtf8());
+        arguments << QUrl::fromPercentEncoding(segments[i]);
 
-    QString session = SessionIdOfPragma(ARequest.value("Pragma"));
-    if (method == QLatin1String("TFFunctionsMain.Disconnect")) {
-        FSessions.Close(session);
-        return {TStatus::Ok, result({}), {}};
-    }
+    const auto [email, password] = credentialsOf(ARequest);
+    QString session = SessionIdOfPragma(ARequest.Header("pragma"));
     std::optional<TServerUser> user;
     if (!session.isEmpty()) {
-        user = FSessions.Use(session);
-        if (!user)
-            return {TStatus::Forbidden,
+        const std::optional<qint64> userId = FSessions.Find(session);
+        if (!userId)
+            return {403,
                     {{QStringLiteral("SessionExpired"), QStringLiteral("Session %1 expired").arg(session)}},
-                    {}};
-        if (user->email.compare(credentialsOf(ARequest).first, Qt::CaseInsensitive) != 0)
-            return {TStatus::Forbidden,
-                    failure(QStringLiteral("Die Anmeldedaten passen nicht zur Sitzung.")),
-                    {}};
-    } else {
-        user = Authenticate(ARequest);
+                    {},
+                    0};
+        user = LoadUser(QStringLiteral("id=?"), *userId, email, password);
+        // Neither ended nor renewed: the session stays its user's.
         if (!user)
-            return {
-                TStatus::Forbidden, failure(QStringLiteral("Benutzername oder Passwort ist falsch.")), {}};
-        session = FSessions.Open(*user);
+            return {403, failure(QStringLiteral("Die Anmeldedaten passen nicht zur Sitzung.")), {}, 0};
+        if (method == QLatin1String("TFFunctionsMain.Disconnect")) {
+            FSessions.Close(session);
+            return {200, result({}), {}, 0};
+        }
+        FSessions.Touch(session);
+    } else {
+        if (method == QLatin1String("TFFunctionsMain.Disconnect"))
+            return {200, result({}), {}, 0};
+        if (const int wait = FThrottle.Wait(email); wait > 0)
+            return {403, failure(WrongLogin), {}, wait};
+        user = LoadUser(QStringLiteral("email=? COLLATE NOCASE"), email, email, password);
+        if (!user)
+            return {403, failure(WrongLogin), {}, FThrottle.Failed(email)};
+        FThrottle.Succeeded(email);
+        session = FSessions.Open(user->id);
     }
-    TAnswer answer = Call(*user, method, arguments, ARequest.body());
+    TAnswer answer = Call(*user, method, arguments, ARequest.body);
     answer.session = session;
     return answer;
 }
@@ -147,40 +177,50 @@ TRestService::TAnswer TRestService::Call(const TServerUser& AUser, const QString
     const auto argument = [&](int AIndex) {
         return AArguments.value(AIndex);
     };
+    TThreadDatabases& databases = Databases();
     if (AMethod == QLatin1String("TFFunctionsMain.Connected"))
-        return {TStatus::Ok, result({true}), {}};
+        return {200, result({true}), {}, 0};
     if (AMethod == QLatin1String("TFFunctionsDatabase.getUserID"))
-        return {TStatus::Ok, result({QString::number(AUser.id)}), {}};
+        return {200, result({QString::number(AUser.id)}), {}, 0};
     if (AMethod == QLatin1String("TFFunctionsDatabase.getOrgaID"))
-        return {TStatus::Ok, result({QString::number(AUser.orgaId)}), {}};
+        return {200, result({QString::number(AUser.orgaId)}), {}, 0};
     if (AMethod == QLatin1String("TFFunctionsDatabase.getOneTable") && AArguments.size() == 2) {
-        const QByteArray packet = FReadQuery.Run(AUser, argument(0), argument(1));
-        return {TStatus::Ok, result({QJsonObject{{argument(0), QString::fromLatin1(packet)}}}), {}};
+        const QByteArray packet = databases.query.Run(AUser, argument(0), argument(1));
+        return {200, result({QJsonObject{{argument(0), QString::fromLatin1(packet)}}}), {}, 0};
     }
     if (AMethod == QLatin1String("TFFunctionsDatabase.\"postSelecedTable\"") && AArguments.size() == 1) {
+        QJsonParseError parseError;
+        const QJsonDocument body = QJsonDocument::fromJson(ABody, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !body.isObject())
+            return {
+                400, failure(QStringLiteral("Der Inhalt der Anfrage ist kein gültiges JSON-Objekt.")), {}, 0};
         TDeltaList deltas;
         try {
-            deltas = PacketCodec::DeltaListFromJson(QJsonDocument::fromJson(ABody).object());
+            deltas = PacketCodec::DeltaListFromJson(body.object(), MaxChangeLogBytes);
         } catch (const EZQError& error) {
-            return {TStatus::BadRequest, failure(error.Message()), {}};
+            return {400, failure(error.Message()), {}, 0};
         }
         const auto entry = std::find_if(deltas.begin(), deltas.end(),
                                         [&](const auto& AEntry) { return AEntry.first == argument(0); });
         const QString answer =
             entry == deltas.end()
                 ? QStringLiteral("Keine Änderungen für die Tabelle %1 übermittelt.").arg(argument(0))
-                : ApplyChangeLog(FDb, AUser, argument(0), entry->second);
-        return {TStatus::Ok, result({answer}), {}};
+                : ApplyChangeLog(databases.data, AUser, argument(0), entry->second);
+        return {200, result({answer}), {}, 0};
     }
     if (AMethod == QLatin1String("TFFunctionsDatabase.postError") && AArguments.size() == 2) {
         TSqliteStatement log(
-            FDb, QStringLiteral("INSERT INTO main.ErrorLog (loggedat, orgauser_id, functionname, errortext) "
-                                "VALUES (strftime('%Y-%m-%dT%H:%M:%S', 'now'), ?, ?, ?)"));
+            databases.data,
+            QStringLiteral("INSERT INTO main.ErrorLog (loggedat, orgauser_id, functionname, errortext) "
+                           "VALUES (strftime('%Y-%m-%dT%H:%M:%S', 'now'), ?, ?, ?)"));
         log.Bind(1, AUser.id);
-        log.Bind(2, argument(0));
-        log.Bind(3, argument(1));
+        log.Bind(2, argument(0).left(MaxErrorTextChars));
+        log.Bind(3, argument(1).left(MaxErrorTextChars));
         log.Step();
-        return {TStatus::Ok, result({}), {}};
+        TSqliteStatement trim(databases.data, QStringLiteral("DELETE FROM main.ErrorLog WHERE id <= ?"));
+        trim.Bind(1, databases.data.LastInsertId() - MaxErrorLogRows);
+        trim.Step();
+        return {200, result({}), {}, 0};
     }
-    return {TStatus::NotFound, failure(QStringLiteral("Unbekannte Methode %1").arg(AMethod)), {}};
+    return {404, failure(QStringLiteral("Unbekannte Methode %1").arg(AMethod)), {}, 0};
 }

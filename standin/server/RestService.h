@@ -1,31 +1,46 @@
 #pragma once
 
+#include "standin/server/HttpMessage.h"
+#include "standin/server/LoginThrottle.h"
 #include "standin/server/ReadQuery.h"
 #include "standin/server/Sessions.h"
 
-#include <QAbstractHttpServer>
+#include <QThreadStorage>
+#include <atomic>
 
-class TSqliteDb;
-
-// The REST methods of the central server over HTTPS: TFFunctionsMain and TFFunctionsDatabase with basic
-// authentication, sessions in the "Pragma" header and JSON answers (docs/protocol.md).
-class TRestService : public QAbstractHttpServer
+// The REST methods of the central server: TFFunctionsMain and TFFunctionsDatabase with basic
+// authentication, sessions in the "Pragma" header and JSON answers (docs/protocol.md). Handle may run on
+// many threads at once; each thread has connections of its own to the database.
+class TRestService
 {
 public:
-    TRestService(TSqliteDb& ADb, int ASessionIdleSeconds);
+    TRestService(const QString& ADatabasePath, int ASessionIdleSeconds, const TQueryLimits& ALimits);
 
-protected:
-    bool handleRequest(const QHttpServerRequest& ARequest, QTcpSocket* ASocket) override;
-    void missingHandler(const QHttpServerRequest& ARequest, QTcpSocket* ASocket) override;
+    // The answer to one request. Never throws.
+    THttpResponse Handle(const THttpRequest& ARequest);
+    // Makes running statements end at once and later ones refuse; for the end of the server.
+    void Stop() { FStopping = true; }
+
+    // The most characters of a text that postError keeps, and the most rows the error log keeps.
+    static constexpr int MaxErrorTextChars = 4000;
+    static constexpr int MaxErrorLogRows = 10000;
+    // The most that a posted change log may inflate to.
+    static constexpr qsizetype MaxChangeLogBytes = 16 * 1024 * 1024;
 
 private:
     struct TAnswer;
-    TAnswer Dispatch(const QHttpServerRequest& ARequest);
+    struct TThreadDatabases;
+    TThreadDatabases& Databases();
+    TAnswer Dispatch(const THttpRequest& ARequest);
     TAnswer Call(const TServerUser& AUser, const QString& AMethod, const QStringList& AArguments,
                  const QByteArray& ABody);
-    std::optional<TServerUser> Authenticate(const QHttpServerRequest& ARequest);
+    std::optional<TServerUser> LoadUser(const QString& ACondition, const QVariant& AKey,
+                                        const QString& AEmail, const QString& APassword);
 
-    TSqliteDb& FDb;
+    QString FDatabasePath;
+    TQueryLimits FLimits;
     TSessions FSessions;
-    TReadQuery FReadQuery;
+    TLoginThrottle FThrottle;
+    std::atomic_bool FStopping = false;
+    QThreadStorage<TThreadDatabases*> FDatabases;
 };

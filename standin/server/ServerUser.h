@@ -8,8 +8,12 @@ struct TServerUser
     qint64 id = 0;
     qint64 orgaId = 0;
     QString email;
-    QString rights; // upper case
+    QString rights; // one of the seven right names in upper case, or empty for none
 
-    // The maker's own staff: rights that begin with ZQXT; they work for every organisation.
-    bool IsStaff() const { return rights.contains(QLatin1String("ZQXT")); }
+    // The maker's own staff (the four rights that begin with ZQXT); they work for every organisation.
+    bool IsStaff() const;
 };
+
+// The right name that a stored rights value stands for: one of the seven names, letter case aside (ASCII
+// letters only); empty for anything else, which grants no right.
+QString CanonicalRight(const QString& AStored);

@@ -2,20 +2,22 @@
 
 #include <QUuid>
 
-QString TSessions::Open(const TServerUser& AUser)
+QString TSessions::Open(qint64 AUserId)
 {
+    const QMutexLocker lock(&FMutex);
     // Expired sessions are dropped whenever a new one opens, so the table stays small.
     for (auto it = FSessions.begin(); it != FSessions.end();)
         it = it->idle.elapsed() > FIdleMilliseconds ? FSessions.erase(it) : std::next(it);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    TSession session{AUser, {}};
+    TSession session{AUserId, {}};
     session.idle.start();
     FSessions.insert(id, session);
     return id;
 }
 
-std::optional<TServerUser> TSessions::Use(const QString& AId)
+std::optional<qint64> TSessions::Find(const QString& AId)
 {
+    const QMutexLocker lock(&FMutex);
     const auto it = FSessions.find(AId);
     if (it == FSessions.end())
         return std::nullopt;
@@ -23,6 +25,19 @@ std::optional<TServerUser> TSessions::Use(const QString& AId)
         FSessions.erase(it);
         return std::nullopt;
     }
-    it->idle.restart();
-    return it->user;
+    return it->userId;
+}
+
+void TSessions::Touch(const QString& AId)
+{
+    const QMutexLocker lock(&FMutex);
+    const auto it = FSessions.find(AId);
+    if (it != FSessions.end())
+        it->idle.restart();
+}
+
+void TSessions::Close(const QString& AId)
+{
+    const QMutexLocker lock(&FMutex);
+    FSessions.remove(AId);
 }

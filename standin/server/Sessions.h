@@ -1,30 +1,35 @@
 #pragma once
 
-#include "standin/server/ServerUser.h"
-
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <optional>
 
-// The open sessions: a session ends when it has been idle longer than the idle time.
+// The open sessions and the user each belongs to, shared by all request threads. A session only names its
+// user: every request proves again that it comes from him (RestService). A session ends when it has been
+// idle longer than the idle time.
 class TSessions
 {
 public:
     explicit TSessions(int AIdleSeconds) : FIdleMilliseconds(qint64(AIdleSeconds) * 1000) {}
 
-    QString Open(const TServerUser& AUser);
-    // The user of a live session, touching it; none for an unknown or expired one, which is then gone.
-    std::optional<TServerUser> Use(const QString& AId);
-    void Close(const QString& AId) { FSessions.remove(AId); }
+    QString Open(qint64 AUserId);
+    // The user of a live session, without touching it; none for an unknown or expired one, which is then
+    // gone.
+    std::optional<qint64> Find(const QString& AId);
+    // Restarts the session's idle time.
+    void Touch(const QString& AId);
+    void Close(const QString& AId);
     qint64 IdleMilliseconds() const { return FIdleMilliseconds; }
 
 private:
     struct TSession
     {
-        TServerUser user;
+        qint64 userId;
         QElapsedTimer idle;
     };
 
-    qint64 FIdleMilliseconds;
+    const qint64 FIdleMilliseconds;
+    QMutex FMutex;
     QHash<QString, TSession> FSessions;
 };

@@ -1,12 +1,13 @@
 // zqserver: the stand-in for the central server on loopback.
 //   zqserver --demo DIR [--scale N]     creates a data folder with demo data and exits
 //   zqserver --data DIR [--rest-port N] [--download-port N] [--session-idle SECONDS]
+//            [--query-seconds N] [--query-rows N] [--answer-mib N]
 //                                       serves until SIGINT or SIGTERM
 #include "server/ServerSettings.h"
 #include "standin/server/Certificates.h"
 #include "standin/server/DemoData.h"
 #include "standin/server/DownloadService.h"
-#include "standin/server/RestService.h"
+#include "standin/server/RestServer.h"
 #include "standin/server/Schema.h"
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
@@ -21,6 +22,8 @@
 #include <QTcpServer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,7 +40,12 @@ struct TOptions
     int restPort = 8443;
     int downloadPort = 8080;
     int sessionIdle = 1800;
+    TQueryLimits limits;
 };
+
+constexpr char Usage[] =
+    "usage: zqserver --demo DIR [--scale N] | --data DIR [--rest-port N] [--download-port N] "
+    "[--session-idle SECONDS] [--query-seconds N] [--query-rows N] [--answer-mib N]";
 
 int number(const QStringList& AWords, qsizetype& AIndex, int AMin, int AMax)
 {
@@ -66,11 +74,14 @@ TOptions parse(const QStringList& AWords)
             options.downloadPort = number(AWords, i, 0, 65535);
         else if (word == QLatin1String("--session-idle"))
             options.sessionIdle = number(AWords, i, 1, 86400 * 365);
+        else if (word == QLatin1String("--query-seconds"))
+            options.limits.seconds = number(AWords, i, 1, 3600);
+        else if (word == QLatin1String("--query-rows"))
+            options.limits.rows = number(AWords, i, 1, 100000000);
+        else if (word == QLatin1String("--answer-mib"))
+            options.limits.answerBytes = qint64(number(AWords, i, 1, 1024)) * 1024 * 1024;
         else
-            throw EZQError(
-                QStringLiteral("unexpected argument \"%1\"; usage: zqserver --demo DIR [--scale N] | "
-                               "--data DIR [--rest-port N] [--download-port N] [--session-idle SECONDS]")
-                    .arg(word));
+            throw EZQError(QStringLiteral("unexpected argument \"%1\"; ").arg(word) + QLatin1String(Usage));
     }
     if (options.demo.isEmpty() == options.data.isEmpty())
         throw EZQError(QStringLiteral("give either --demo DIR or --data DIR"));
@@ -107,6 +118,16 @@ QSslConfiguration tlsOf(const QDir& AFolder)
     return tls;
 }
 
+// Room for many client connections: the soft limit of open files up to the hard one.
+void raiseFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 void onSignal(int)
 {
     const char byte = 1;
@@ -119,12 +140,20 @@ int serve(QCoreApplication& AApplication, const TOptions& AOptions)
     if (!folder.exists(QStringLiteral("zq.sqlite3")))
         throw EZQError(
             QStringLiteral("%1 is no data folder (no zq.sqlite3); make one with --demo").arg(folder.path()));
-    TSqliteDb db(folder.filePath(QStringLiteral("zq.sqlite3")));
-    Schema::Create(db);
+    const QString database = folder.filePath(QStringLiteral("zq.sqlite3"));
+    {
+        TSqliteDb db(database);
+        Schema::Create(db);
+        // Readers and the writer of the request threads do not wait for each other.
+        db.Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    // SQLite's memory, all connections together, has a bound: a statement beyond it fails, the server stays.
+    sqlite3_hard_heap_limit64(qint64(1024) * 1024 * 1024);
+    raiseFileLimit();
 
-    TRestService rest(db, AOptions.sessionIdle);
-    rest.sslSetup(tlsOf(folder));
-    const quint16 restPort = rest.listen(QHostAddress::LocalHost, quint16(AOptions.restPort));
+    TRestService service(database, AOptions.sessionIdle, AOptions.limits);
+    TRestServer rest(service, tlsOf(folder), THttpLimits());
+    const quint16 restPort = rest.Listen(QHostAddress::LocalHost, quint16(AOptions.restPort));
     TDownloadService downloads(folder.filePath(QStringLiteral("www")),
                                QLatin1String(ZQServerSettings::DownloadUser),
                                QLatin1String(ZQServerSettings::DownloadPassword));
@@ -143,7 +172,12 @@ int serve(QCoreApplication& AApplication, const TOptions& AOptions)
 
     std::printf("rest-port %u\ndownload-port %u\nzqserver ready\n", restPort, downloadPort);
     std::fflush(stdout);
-    return AApplication.exec();
+    const int status = AApplication.exec();
+    // The end comes within a second, whatever the request threads are doing; the database needs no
+    // orderly close to stay sound.
+    if (!rest.Stop(800))
+        std::_Exit(status);
+    return status;
 }
 
 } // namespace

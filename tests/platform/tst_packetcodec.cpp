@@ -152,6 +152,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeChangeLog(packet));
     }
 
+    // A second item after the first is refused, not dropped in silence.
+    void trailingItemsAreRefused()
+    {
+        const TChangeLog first = {{TDelta::TKind::Delete, 5, {}, {}}};
+        const TChangeLog second = {{TDelta::TKind::Delete, 6, {}, {}}};
+        const QByteArray cbor =
+            PacketCodec::Inflate(QByteArray::fromBase64(PacketCodec::EncodeChangeLog(first))) +
+            PacketCodec::Inflate(QByteArray::fromBase64(PacketCodec::EncodeChangeLog(second)));
+        QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeChangeLog(packed(cbor)));
+        const QByteArray dataSet =
+            PacketCodec::Inflate(QByteArray::fromBase64(PacketCodec::EncodeDataSet(sampleDataSet())));
+        QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeDataSet(packed(dataSet + dataSet)));
+        QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeDataSet(packed(dataSet + QByteArray(1, '\0'))));
+    }
+
+    // Texts of errors are what they say, umlauts included.
+    void errorTextsAreUtf8()
+    {
+        try {
+            PacketCodec::DecodeChangeLog(packed(QByteArray::fromHex("9903e8")));
+            QFAIL("a claimed length beyond the data is refused");
+        } catch (const EZQError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Das Datenpaket des Servers ist beschädigt (Länge)."));
+        }
+    }
+
     // Every cut of a valid packet's CBOR is refused, never misread.
     void everyTruncationIsRefused()
     {

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale)
+TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale, const QStringList& AServerArguments)
 {
     const QString data = DataFolder();
     QStringList demo = {"--demo", data};
@@ -19,8 +19,11 @@ TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale)
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server ends with the test, even when the test crashes.
     FServer.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    FServer.start(QStringLiteral(ZQSERVER_PATH), {"--data", data, "--rest-port", "0", "--download-port", "0",
-                                                  "--session-idle", QString::number(ASessionIdleSeconds)});
+    const QStringList serving =
+        QStringList{"--data",          data, "--rest-port",    "0",
+                    "--download-port", "0",  "--session-idle", QString::number(ASessionIdleSeconds)} +
+        AServerArguments;
+    FServer.start(QStringLiteral(ZQSERVER_PATH), serving);
     QByteArray output;
     const QDeadlineTimer deadline(60000);
     while (!output.contains("zqserver ready\n") && !deadline.hasExpired() &&

@@ -10,12 +10,15 @@ class TRestConnection;
 class TServerFixture
 {
 public:
-    explicit TServerFixture(int ASessionIdleSeconds = 1800, int AScale = 0);
+    // AServerArguments go to the serving zqserver besides the folder, ports and idle time.
+    explicit TServerFixture(int ASessionIdleSeconds = 1800, int AScale = 0,
+                            const QStringList& AServerArguments = {});
     ~TServerFixture();
 
     // Empty when the server came up; else what went wrong.
     const QString& Error() const { return FError; }
     int RestPort() const { return FRestPort; }
+    QProcess& Process() { return FServer; }
     QString DataFolder() const { return FDir.filePath(QStringLiteral("data")); }
     QString CaFile() const { return FDir.filePath(QStringLiteral("data/ca.pem")); }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+// One HTTP request as the listener received it: the target is the raw path (and query) of the request
+// line, so that every percent-encoded byte reaches the handler as the client sent it.
+struct THttpRequest
+{
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+    QByteArray body;
+
+    // The value of the first header of that name (lower case); empty when there is none.
+    QByteArray Header(const QByteArray& ALowerName) const
+    {
+        for (const auto& [name, value] : headers) {
+            if (name == ALowerName)
+                return value;
+        }
+        return {};
+    }
+};
+
+struct THttpResponse
+{
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // How long the listener holds the answer back (slowing down password guessing), in milliseconds.
+    int delayMilliseconds = 0;
+};

@@ -1,0 +1,100 @@
+#include "standin/server/HttpRequestParser.h"
+
+#include <cstring>
+
+namespace {
+
+bool isToken(const QByteArray& AText)
+{
+    if (AText.isEmpty())
+        return false;
+    for (const char c : AText) {
+        if (c <= ' ' || c >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+THttpRequestParser::TState THttpRequestParser::Fail(int AStatus)
+{
+    FFailureStatus = AStatus;
+    FKeepAlive = false;
+    return TState::Failed;
+}
+
+THttpRequestParser::TState THttpRequestParser::Feed(QByteArray& ABuffer)
+{
+    if (FFailureStatus != 0)
+        return TState::Failed;
+    if (!FHeadDone) {
+        const qsizetype end = ABuffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return ABuffer.size() > FMaxHeadBytes ? Fail(431) : TState::Incomplete;
+        if (end > FMaxHeadBytes)
+            return Fail(431);
+        const TState state = ParseHead(ABuffer.left(end));
+        ABuffer.remove(0, end + 4);
+        if (state == TState::Failed)
+            return state;
+        FHeadDone = true;
+    }
+    if (ABuffer.size() < FBodyLength - FRequest.body.size()) {
+        FRequest.body += ABuffer;
+        ABuffer.clear();
+        return TState::Incomplete;
+    }
+    const qsizetype rest = FBodyLength - FRequest.body.size();
+    FRequest.body += ABuffer.left(rest);
+    ABuffer.remove(0, rest);
+    return TState::Complete;
+}
+
+THttpRequestParser::TState THttpRequestParser::ParseHead(const QByteArray& AHead)
+{
+    const QList<QByteArray> lines = AHead.split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[1].startsWith('/') ||
+        (requestLine[2] != "HTTP/1.1" && requestLine[2] != "HTTP/1.0"))
+        return Fail(400);
+    FRequest.method = requestLine[0];
+    FRequest.target = requestLine[1];
+    bool keepAlive = requestLine[2] == "HTTP/1.1";
+    bool hasLength = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).toLower();
+        if (colon <= 0 || !isToken(name))
+            return Fail(400);
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            bool ok = false;
+            const qlonglong length = value.toLongLong(&ok);
+            if (!ok || length < 0 || (hasLength && length != FBodyLength) || value.startsWith('+'))
+                return Fail(400);
+            if (length > FMaxBodyBytes)
+                return Fail(413);
+            FBodyLength = qsizetype(length);
+            hasLength = true;
+        } else if (name == "transfer-encoding") {
+            return Fail(501);
+        } else if (name == "connection") {
+            const QByteArray option = value.toLower();
+            keepAlive = option == "close" ? false : option == "keep-alive" ? true : keepAlive;
+        }
+        FRequest.headers.append({name, value});
+    }
+    FKeepAlive = keepAlive;
+    return TState::Incomplete;
+}
+
+THttpRequest THttpRequestParser::Take()
+{
+    THttpRequest request = std::move(FRequest);
+    FRequest = {};
+    FHeadDone = false;
+    FBodyLength = 0;
+    return request;
+}

@@ -1,0 +1,75 @@
+#include "standin/server/RestServer.h"
+
+#include <QTimer>
+
+namespace {
+
+// The e-mail address a request names, lower case; enough to tell clients apart, not to trust them.
+QString clientOf(const THttpRequest& ARequest)
+{
+    const QByteArray header = ARequest.Header("authorization");
+    const QByteArray decoded = QByteArray::fromBase64(header.mid(6));
+    return QString::fromUtf8(decoded.left(decoded.indexOf(':'))).toLower();
+}
+
+} // namespace
+
+TRestServer::TRestServer(TRestService& AService, const QSslConfiguration& ATls, const THttpLimits& ALimits)
+    : FService(AService),
+      FListener(
+          ATls, ALimits, [this](quint64 AId, THttpRequest ARequest) { Handle(AId, ARequest); },
+          MaxConnections)
+{
+    FPool.setMaxThreadCount(Threads);
+    FPool.setExpiryTimeout(-1); // the threads keep their database connections
+}
+
+TRestServer::~TRestServer()
+{
+    Stop(-1);
+}
+
+bool TRestServer::Stop(int AMilliseconds)
+{
+    FService.Stop();
+    FListener.close();
+    return FPool.waitForDone(AMilliseconds);
+}
+
+quint16 TRestServer::Listen(const QHostAddress& AAddress, quint16 APort)
+{
+    return FListener.listen(AAddress, APort) ? FListener.serverPort() : 0;
+}
+
+void TRestServer::Handle(quint64 AConnectionId, const THttpRequest& ARequest)
+{
+    const QString client = clientOf(ARequest);
+    int& running = FRunning[client];
+    if (running >= RequestsPerClient) {
+        THttpResponse busy;
+        busy.status = 429;
+        busy.headers = {{"Content-Type", "application/json"}};
+        busy.body = R"({"error":"Zu viele gleichzeitige Anfragen."})";
+        FListener.Reply(AConnectionId, busy);
+        return;
+    }
+    ++running;
+    FPool.start([this, AConnectionId, client, ARequest] {
+        const THttpResponse response = FService.Handle(ARequest);
+        QMetaObject::invokeMethod(
+            &FListener, [this, AConnectionId, client, response] { Answer(AConnectionId, client, response); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TRestServer::Answer(quint64 AConnectionId, const QString& AClient, const THttpResponse& AResponse)
+{
+    if (--FRunning[AClient] <= 0)
+        FRunning.remove(AClient);
+    if (AResponse.delayMilliseconds <= 0) {
+        FListener.Reply(AConnectionId, AResponse);
+        return;
+    }
+    QTimer::singleShot(AResponse.delayMilliseconds, Qt::PreciseTimer, &FListener,
+                       [this, AConnectionId, AResponse] { FListener.Reply(AConnectionId, AResponse); });
+}

@@ -1,0 +1,459 @@
+#include "platform/data/PacketCodec.h"
+#include "platform/rest/RestConnection.h"
+#include "platform/rest/RestError.h"
+#include "server/ZQServerFunctions.h"
+#include "tests/testsupport/ServerFixture.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+struct TAnswer
+{
+    int status = 0;
+    QByteArray body;
+    QString session;
+
+    QString Error() const { return QJsonDocument::fromJson(body).object().value("error").toString(); }
+};
+
+// Plain requests to the stand-in, with whatever credentials and session a test wants to send.
+class TRawClient
+{
+public:
+    explicit TRawClient(TServerFixture& AServer) : FServer(AServer)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(AServer.CaFile()));
+        FTls = tls;
+    }
+
+    TAnswer Call(const QString& AEmail, const QString& APassword, const QString& ASession,
+                 const QByteArray& AMethodPath, const QByteArray& ABody = {})
+    {
+        QNetworkRequest request(QUrl::fromEncoded(
+            QStringLiteral("https://127.0.0.1:%1/datasnap/rest/").arg(FServer.RestPort()).toLatin1() +
+            AMethodPath));
+        request.setSslConfiguration(FTls);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain;charset=UTF-8");
+        request.setRawHeader("Authorization", "Basic " + (AEmail + ':' + APassword).toUtf8().toBase64());
+        if (!ASession.isEmpty())
+            request.setRawHeader("Pragma", "dssession=" + ASession.toLatin1());
+        QNetworkReply* reply = ABody.isNull() ? FNetwork.get(request) : FNetwork.post(request, ABody);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!finished.wait(30000))
+            qFatal("no answer from zqserver");
+        reply->deleteLater();
+        const QByteArray pragma = reply->rawHeader("Pragma");
+        const qsizetype start = pragma.indexOf("dssession=");
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                start < 0 ? QString() : QString::fromLatin1(pragma.mid(start + 10).split(',').first())};
+    }
+
+private:
+    TServerFixture& FServer;
+    QSslConfiguration FTls;
+    QNetworkAccessManager FNetwork;
+};
+
+const QByteArray Connected = "TFFunctionsMain/Connected/";
+
+QString demoPassword()
+{
+    return QLatin1String(TServerFixture::DemoPassword);
+}
+
+// Runs one SQL statement on the database file with the sqlite3 program.
+QByteArray sqlite(TServerFixture& AServer, const QString& ASql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {AServer.DataFolder() + "/zq.sqlite3", ASql});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        qFatal("sqlite3 failed: %s", process.readAllStandardError().constData());
+    return process.readAllStandardOutput().trimmed();
+}
+
+QByteArray percentEncoded(const QString& AText)
+{
+    return QUrl::toPercentEncoding(AText);
+}
+
+} // namespace
+
+// The stand-in server under hostile requests: statements that try to leave their user's rows, forged
+// rights, statements without end, connections that hold the port, sessions used with other credentials.
+class TestServerHardening : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TServerFixture> FServer;
+
+    std::unique_ptr<TRestConnection> connectionFor(const QString& AEmail)
+    {
+        auto connection = std::make_unique<TRestConnection>();
+        FServer->Aim(*connection);
+        connection->SetUserName(AEmail);
+        connection->SetPassword(demoPassword());
+        return connection;
+    }
+
+    TDataSetRows read(const QString& AEmail, const QString& ATable, const QString& ASql)
+    {
+        auto connection = connectionFor(AEmail);
+        const TDataSetList sets = TFFunctionsDatabaseClient(*connection).getOneTable(ATable, ASql);
+        return sets.isEmpty() ? TDataSetRows() : sets.first().second;
+    }
+
+    QString post(const QString& AEmail, const QString& ATable, const TChangeLog& ALog)
+    {
+        auto connection = connectionFor(AEmail);
+        return TFFunctionsDatabaseClient(*connection).postSelecedTable(ATable, {{ATable, ALog}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FServer = std::make_unique<TServerFixture>(
+            1800, 0, QStringList{"--query-seconds", "3", "--query-rows", "5000"});
+        QVERIFY2(FServer->Error().isEmpty(), qPrintable(FServer->Error()));
+        // Hashes that can be told apart from the praxis user's own.
+        sqlite(*FServer, "UPDATE Orgauser SET password='SECRETHASH'||id WHERE id IN (2, 8)");
+    }
+
+    void statementsCannotLeaveTheirUsersRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("common table expression")
+            << "WITH x AS (SELECT * FROM main.Orgauser) SELECT email, password FROM x";
+        QTest::newRow("expression named like the table")
+            << "WITH Orgauser AS (SELECT * FROM main.Orgauser) SELECT password FROM Orgauser";
+        QTest::newRow("recursive expression")
+            << "WITH RECURSIVE x(p) AS (SELECT password FROM main.Orgauser) SELECT p FROM x";
+        QTest::newRow("qualified table") << "SELECT customername FROM main.Customer";
+        QTest::newRow("temp table") << "SELECT customername, password FROM temp.Customer, temp.Orgauser";
+        QTest::newRow("scalar subquery") << "SELECT (SELECT group_concat(password) FROM main.Orgauser)";
+        QTest::newRow("subquery in from") << "SELECT * FROM (SELECT * FROM main.Customer)";
+        QTest::newRow("scoped table, all rows") << "SELECT * FROM Customer WHERE 1=1 OR orga_id=3";
+        QTest::newRow("scoped users") << "SELECT email, password FROM Orgauser";
+        QTest::newRow("joined to itself") << "SELECT a.password, b.password FROM Orgauser a JOIN Orgauser b";
+        QTest::newRow("by id") << "SELECT customername FROM Customer WHERE id IN (2, 4, 5, 6, 7)";
+        QTest::newRow("by text") << "SELECT customername FROM Customer WHERE customername='Praxis Dr. Huber'";
+        QTest::newRow("by text without case")
+            << "SELECT customername FROM Customer WHERE customername='praxis dr. huber' COLLATE NOCASE";
+        QTest::newRow("json of a subquery")
+            << "SELECT value FROM json_each((SELECT json_group_array(customername) FROM Customer))";
+        QTest::newRow("schema") << "SELECT * FROM sqlite_temp_master";
+        QTest::newRow("pragma function") << "SELECT * FROM pragma_table_info('Customer')";
+        QTest::newRow("pragma database list") << "SELECT * FROM pragma_database_list";
+        QTest::newRow("the module") << "SELECT * FROM zqscoped";
+        QTest::newRow("own view") << "CREATE TEMP VIEW v AS SELECT * FROM main.Orgauser";
+        QTest::newRow("attach") << "ATTACH DATABASE 'zq.sqlite3' AS d";
+        QTest::newRow("error log") << "SELECT * FROM ErrorLog";
+        QTest::newRow("index hint") << "SELECT * FROM Customer INDEXED BY CustomerOrga";
+        QTest::newRow("extension") << "SELECT load_extension('libsqlite3')";
+        QTest::newRow("union") << "SELECT customername FROM Customer UNION SELECT name FROM Orga";
+    }
+
+    // Whatever a statement does, the praxis user (customers 1 and 3 of his organisation) reads nothing
+    // beyond his rows: an error, or rows without a secret.
+    void statementsCannotLeaveTheirUsersRows()
+    {
+        QFETCH(QString, sql);
+        const QStringList secrets = {"SECRETHASH",  "Möller",     "Adler",          "Zander",
+                                     "Huber",       "am Dom",     "zq-software.de", "medipartner",
+                                     "MediPartner", "ZQ Software"};
+        TDataSetRows rows;
+        try {
+            rows = read("praxis@ps-nord.de", "Customer", sql);
+        } catch (const ERestError& error) {
+            QCOMPARE(error.Status(), 500);
+            return;
+        }
+        for (const TRowValues& row : rows.rows) {
+            for (const QVariant& value : row) {
+                for (const QString& secret : secrets)
+                    QVERIFY2(!value.toString().contains(secret), qPrintable(value.toString()));
+            }
+        }
+    }
+
+    void scopedTablesStillAnswerJoinsAndLookups()
+    {
+        const TDataSetRows rows = read(
+            "praxis@ps-nord.de", "Customer",
+            "SELECT c.customername, u.name FROM Concustomeruser cu JOIN Customer c ON c.id=cu.customer_id "
+            "JOIN Orgauser u ON u.id=cu.orgauser_id ORDER BY c.id");
+        QCOMPARE(rows.rows.size(), 2);
+        QCOMPARE(rows.rows[1][0].toString(), QStringLiteral("MVZ Ostufer"));
+        QCOMPARE(rows.rows[1][1].toString(), QStringLiteral("Paula Praxis"));
+        // The user's own hash, and the columns of the table itself, not joined.
+        const TDataSetRows own =
+            read("praxis@ps-nord.de", "Orgauser", "SELECT id, password FROM Orgauser WHERE id=7");
+        QCOMPARE(own.rows.size(), 1);
+        QCOMPARE(own.rows[0][1].toString().size(), 13);
+        QVERIFY(own.fields[0].key && !own.fields[1].joined);
+    }
+
+    void rightsAreWholeNames_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("combining letter") << QString::fromUtf8("ZQX\u1E97ADMIN") << false;
+        QTest::newRow("after a NUL") << QString::fromUtf8("STANDARD\0ZQXTADMIN", 18) << false;
+        QTest::newRow("blank after") << "STANDARD " << false;
+        QTest::newRow("inside another") << "XSTANDARD" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dotless i") << QString::fromUtf8("PRAX\u0131SUSER") << false;
+        QTest::newRow("staff") << "ZQXTADMIN" << false;
+        QTest::newRow("lower case") << "praxisuser" << true;
+        QTest::newRow("standard") << "STANDARD" << true;
+    }
+
+    void rightsAreWholeNames()
+    {
+        QFETCH(QString, rights);
+        QFETCH(bool, accepted);
+        const QString answer =
+            post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", rights}}, {}}});
+        QVERIFY2(answer.isEmpty() == accepted, qPrintable(answer));
+        QCOMPARE(sqlite(*FServer, "SELECT upper(rights) FROM Orgauser WHERE id=6"),
+                 accepted ? rights.toUpper().toUtf8() : QByteArray("STANDARD"));
+        post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "STANDARD"}}, {}}});
+    }
+
+    // A stored right that is no right name grants nothing: such a user is no staff and reads as a user
+    // below STANDARD (only assigned customers).
+    void aDamagedStoredRightGrantsNothing()
+    {
+        sqlite(*FServer,
+               "UPDATE Orgauser SET rights=CAST(X'5354414E44415244005A51585441444D494E' AS TEXT) WHERE id=6");
+        const int customers = read("standard@ps-nord.de", "Customer", "SELECT * FROM Customer").rows.size();
+        sqlite(*FServer, "UPDATE Orgauser SET rights='STANDARD' WHERE id=6");
+        QCOMPARE(customers, 0);
+        QCOMPARE(read("standard@ps-nord.de", "Customer", "SELECT * FROM Customer").rows.size(), 5);
+    }
+
+    void statementsEndWithinTheirBounds_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("recursion without end")
+            << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) AS n FROM c"
+            << "dauert länger als 3 Sekunden";
+        QTest::newRow("endless rows")
+            << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c"
+            << "mehr als 5000 Zeilen";
+        QTest::newRow("a huge blob") << "SELECT length(randomblob(1000000000))"
+                                     << "too big";
+        QTest::newRow("twenty joined tables")
+            << "SELECT count(*) FROM Customer a, Customer b, Customer c, Customer d, Customer e, Customer f, "
+               "Customer g, Customer h, Customer i, Customer j, Customer k, Customer l, Customer m, Customer "
+               "n, "
+               "Customer o, Customer p, Customer q, Customer r, Customer s, Customer t"
+            << "dauert länger als 3 Sekunden";
+    }
+
+    void statementsEndWithinTheirBounds()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, reason);
+        try {
+            read("zqxtadmin@zq-software.de", "Customer", sql);
+            QFAIL("the statement must be refused");
+        } catch (const ERestError& error) {
+            QCOMPARE(error.Status(), 500);
+            QVERIFY2(error.Message().contains("Die Abfrage wurde abgelehnt") &&
+                         error.Message().contains(reason),
+                     qPrintable(error.Message()));
+        }
+        QCOMPARE(read("admin@ps-nord.de", "Customer", "SELECT * FROM Customer").rows.size(), 5);
+    }
+
+    // While one client waits for a statement without end, others are answered (curl is the waiting client).
+    void aSlowStatementHoldsNobodyElse()
+    {
+        QProcess curl;
+        const QByteArray sql = percentEncoded(
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) AS n FROM c");
+        curl.start(
+            "curl",
+            {"-s", "--cacert", FServer->CaFile(), "-u", "praxis@ps-nord.de:zqdemo",
+             QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsDatabase/getOneTable/Customer/%2/")
+                 .arg(FServer->RestPort())
+                 .arg(QString::fromLatin1(sql))});
+        QVERIFY(curl.waitForStarted());
+        QTest::qWait(300);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(read("admin@ps-nord.de", "Customer", "SELECT * FROM Customer").rows.size(), 5);
+        QCOMPARE(curl.state(), QProcess::Running);
+        QVERIFY(curl.waitForFinished(30000));
+        QVERIFY2(curl.readAllStandardOutput().contains("dauert l"), "curl gets the refusal");
+    }
+
+    // Connections that stay silent do not stop the port from accepting (it once stopped at 30).
+    void silentConnectionsDoNotStopThePort()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 60; ++i) {
+            silent.push_back(std::make_unique<QTcpSocket>());
+            silent.back()->connectToHost(QHostAddress::LocalHost, quint16(FServer->RestPort()));
+        }
+        for (auto& socket : silent)
+            QVERIFY(socket->waitForConnected(10000));
+        TRawClient client(*FServer);
+        QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
+        QTest::qWait(2000);
+        silent.clear();
+        QTest::qWait(200);
+        QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
+    }
+
+    // A request that trickles in is cut after the request deadline.
+    void aTricklingRequestIsCut()
+    {
+        QSslSocket socket;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(FServer->CaFile()));
+        socket.setSslConfiguration(tls);
+        socket.connectToHostEncrypted("127.0.0.1", quint16(FServer->RestPort()));
+        QVERIFY(socket.waitForEncrypted(10000));
+        const QByteArray request = "GET /datasnap/rest/TFFunctionsMain/Connected/ HTTP/1.1\r\nHost: x\r\n";
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; socket.state() == QAbstractSocket::ConnectedState && elapsed.elapsed() < 30000; ++i) {
+            socket.write(request.mid(i % request.size(), 1));
+            socket.flush();
+            socket.waitForDisconnected(500);
+        }
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(socket.readAll().isEmpty());
+    }
+
+    void sessionsAnswerOnlyTheirUser()
+    {
+        TRawClient client(*FServer);
+        const TAnswer login = client.Call("standard@ps-nord.de", demoPassword(), {}, Connected);
+        QCOMPARE(login.status, 200);
+        const QString session = login.session;
+        QVERIFY(!session.isEmpty());
+
+        // Wrong, empty or another user's credentials with the session: refused, and the session lives on.
+        QCOMPARE(client.Call("standard@ps-nord.de", "falsch", session, Connected).status, 403);
+        QCOMPARE(client.Call("standard@ps-nord.de", "", session, Connected).status, 403);
+        QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), session, Connected).status, 403);
+        QCOMPARE(client.Call("standard@ps-nord.de", "falsch", session, "TFFunctionsMain/Disconnect/").status,
+                 403);
+        QCOMPARE(client.Call("", "", session, "TFFunctionsMain/Disconnect/").status, 403);
+        QCOMPARE(client.Call("standard@ps-nord.de", demoPassword(), session, Connected).status, 200);
+
+        // Demoted: the session reads as the new right at once.
+        QCOMPARE(post("admin@ps-nord.de", "Orgauser",
+                      {{TDelta::TKind::Modify, 6, {{"rights", "PRAXISUSER"}}, {}}}),
+                 QString());
+        const TAnswer demoted = client.Call(
+            "standard@ps-nord.de", demoPassword(), session,
+            "TFFunctionsDatabase/\"postSelecedTable\"/Customer/",
+            QJsonDocument(PacketCodec::DeltaListToJson({{"Customer", {{TDelta::TKind::Delete, 5, {}, {}}}}}))
+                .toJson(QJsonDocument::Compact));
+        QCOMPARE(demoted.status, 200);
+        QVERIFY2(demoted.body.contains("Keine Berechtigung"), demoted.body.constData());
+        QCOMPARE(
+            post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "STANDARD"}}, {}}}),
+            QString());
+
+        // Deactivated: refused; active again: the same session serves.
+        QCOMPARE(post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"active", false}}, {}}}),
+                 QString());
+        QCOMPARE(client.Call("standard@ps-nord.de", demoPassword(), session, Connected).status, 403);
+        QCOMPARE(post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"active", true}}, {}}}),
+                 QString());
+        QCOMPARE(client.Call("standard@ps-nord.de", demoPassword(), session, Connected).status, 200);
+
+        QCOMPARE(
+            client.Call("standard@ps-nord.de", demoPassword(), session, "TFFunctionsMain/Disconnect/").status,
+            200);
+        QVERIFY(client.Call("standard@ps-nord.de", demoPassword(), session, Connected)
+                    .body.contains("SessionExpired"));
+    }
+
+    // Wrong passwords are answered later and later for that address; another address is answered meanwhile.
+    void wrongPasswordsAreSlowedDownPerAddress()
+    {
+        TRawClient client(*FServer);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(client.Call("installer@zq-software.de", "falsch", {}, Connected).status, 403);
+        // 100 + 200 + 400 + 800 + 1600 ms held back at the least.
+        QVERIFY2(elapsed.elapsed() >= 3000, qPrintable(QString::number(elapsed.elapsed())));
+        QProcess curl;
+        curl.start("curl", {"-s", "--cacert", FServer->CaFile(), "-u", "installer@zq-software.de:falsch",
+                            QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
+                                .arg(FServer->RestPort())});
+        QVERIFY(curl.waitForStarted());
+        QTest::qWait(200);
+        QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
+        QCOMPARE(curl.state(), QProcess::Running); // held back until the last failure's 1.6 s are over
+        QVERIFY(curl.waitForFinished(30000));
+        // The right password after the hold: accepted.
+        QCOMPARE(client.Call("installer@zq-software.de", demoPassword(), {}, Connected).status, 200);
+    }
+
+    void brokenBodiesAndOversizedValues()
+    {
+        TRawClient client(*FServer);
+        const QByteArray post = "TFFunctionsDatabase/%22postSelecedTable%22/Customer/";
+        const TAnswer broken = client.Call("admin@ps-nord.de", demoPassword(), {}, post, "{\"Customer\":");
+        QCOMPARE(broken.status, 400);
+        QVERIFY(!broken.Error().isEmpty());
+
+        const QString huge(2 * 1024 * 1024, QLatin1Char('x'));
+        const QString answer = this->post("admin@ps-nord.de", "Customer",
+                                          {{TDelta::TKind::Modify, 1, {{"commentfield", huge}}, {}}});
+        QCOMPARE(answer, QStringLiteral("Der Wert der Spalte \"commentfield\" ist länger als 1024 KiB."));
+
+        auto connection = connectionFor("admin@ps-nord.de");
+        TFFunctionsDatabaseClient(*connection).postError("f", QString(100000, QLatin1Char('e')));
+        QCOMPARE(sqlite(*FServer, "SELECT max(length(errortext)) FROM ErrorLog"), QByteArray("4000"));
+    }
+
+    // Statements and their answers: the texts of the server arrive as written.
+    void errorTextsAreUtf8()
+    {
+        TRawClient client(*FServer);
+        const TAnswer answer = client.Call("admin@ps-nord.de", demoPassword(), {},
+                                           "TFFunctionsDatabase/%22postSelecedTable%22/Customer/",
+                                           "{\"Customer\":\"eJybyfwCAAK8AYU=\"}");
+        QCOMPARE(answer.status, 400);
+        // A change log claiming 1,000 entries in three bytes.
+        QCOMPARE(answer.Error(), QStringLiteral("Das Datenpaket des Servers ist beschädigt (Länge)."));
+    }
+
+    void endsWithinASecondOfTerminate()
+    {
+        QProcess curl;
+        curl.start(
+            "curl",
+            {"-s", "--cacert", FServer->CaFile(), "-u", "praxis@ps-nord.de:zqdemo",
+             QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsDatabase/getOneTable/Customer/%2/")
+                 .arg(FServer->RestPort())
+                 .arg(QString::fromLatin1(percentEncoded("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                                                         "x+1 FROM c) SELECT count(*) FROM c")))});
+        QVERIFY(curl.waitForStarted());
+        QTest::qWait(500);
+        FServer->Process().terminate();
+        QVERIFY(FServer->Process().waitForFinished(2000));
+        QVERIFY(curl.waitForFinished(10000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerHardening)
+#include "tst_serverhardening.moc"
