@@ -4,6 +4,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -78,15 +79,22 @@ TListView::TListView(QWidget* AParent)
     layout->addWidget(FSearch);
     layout->addWidget(FView);
 
-    connect(FSearch, &QLineEdit::textChanged, this,
-            [this](const QString& AText) { FShown->setFilterFixedString(AText.trimmed()); });
+    connect(FSearch, &QLineEdit::textChanged, this, &TListView::Search);
     FView->viewport()->installEventFilter(this);
+    // Whatever makes an item current (a click, the keys, a search that hid the current one) chooses it:
+    // the bound table's current row is always the highlighted item.
     connect(FView, &QListView::clicked, this, &TListView::Chosen);
     connect(FView, &QListView::activated, this, &TListView::Chosen);
+    connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& ACurrent) {
+                if (!FSettingItems)
+                    Chosen(ACurrent);
+            });
 }
 
 void TListView::SetListItems(const QList<TListItem>& AItems)
 {
+    const QScopedValueRollback setting(FSettingItems, true);
     FItems->clear();
     for (const TListItem& item : AItems) {
         auto* row = new QStandardItem(item.text);
@@ -97,8 +105,17 @@ void TListView::SetListItems(const QList<TListItem>& AItems)
 
 void TListView::SetCurrentItem(int AIndex)
 {
+    const QScopedValueRollback setting(FSettingItems, true);
     const QModelIndex shown = FShown->mapFromSource(FItems->index(AIndex, 0));
     FView->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+}
+
+void TListView::Search(const QString& AText)
+{
+    FShown->setFilterFixedString(AText.trimmed());
+    // The current item hidden: the first shown one takes its place.
+    if (!FView->currentIndex().isValid() && FShown->rowCount() > 0)
+        FView->selectionModel()->setCurrentIndex(FShown->index(0, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 bool TListView::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -11,7 +11,8 @@ class QStandardItemModel;
 
 // A list of items, each a text with its detail at the right, under a search box. The search narrows only
 // what is shown: it keeps the items whose text contains the search text, case and surrounding blanks
-// ignored; the items themselves and their indexes stay as they were.
+// ignored; the items themselves and their indexes stay as they were. The current item is always the one the
+// binding knows as chosen.
 class TListView : public QWidget, public TListControl
 {
     Q_OBJECT
@@ -40,10 +41,12 @@ protected:
 
 private:
     void Chosen(const QModelIndex& AIndex);
+    void Search(const QString& AText);
 
     QLineEdit* FSearch;
     QListView* FView;
     QStandardItemModel* FItems;
     QSortFilterProxyModel* FShown;
     QString FItemButton;
+    bool FSettingItems = false; // the binding sets items or the current one: nothing to tell it
 };

@@ -358,6 +358,27 @@ private slots:
         QCOMPARE(list->View()->model()->index(0, 0).data().toString(), QStringLiteral("Praxis-Service Nord"));
     }
 
+    // The button acts on the highlighted organisation, however it came to be highlighted.
+    void drawerChoosesTheHighlightedOrganisation()
+    {
+        showWindow();
+        logIn(QStringLiteral("installer@zq-software.de"));
+        QTest::mouseClick(child<QToolButton>("BT_OrgaChange"), Qt::LeftButton);
+        auto* list = child<TListView>("ListView1");
+        list->SearchBox()->setText(QStringLiteral("medi"));
+        QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+        QCOMPARE(FServCon->OrgaID(), QStringLiteral("3"));
+
+        QTest::mouseClick(child<QToolButton>("BT_OrgaChange"), Qt::LeftButton);
+        list->SearchBox()->clear();
+        list->View()->setFocus();
+        QTest::keyClick(list->View(), Qt::Key_Home);
+        QTest::keyClick(list->View(), Qt::Key_Down);
+        QCOMPARE(list->View()->currentIndex().data().toString(), QStringLiteral("Praxis-Service Nord"));
+        QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+        QCOMPARE(FServCon->OrgaID(), QStringLiteral("2"));
+    }
+
     void refreshListLinksIgnoresCase()
     {
         showWindow();

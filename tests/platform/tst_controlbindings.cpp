@@ -220,6 +220,8 @@ private slots:
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.SearchBox()->setText(QStringLiteral("labor"));
+        QCOMPARE(chosen, QList<int>{1}); // the only item shown became the current one
+        chosen.clear();
         const QRect item = list.View()->visualRect(list.View()->model()->index(0, 0));
         QTest::mouseClick(list.View()->viewport(), Qt::LeftButton, {},
                           TListView::ItemButtonRect(item).center());

@@ -84,6 +84,42 @@ private slots:
         QCOMPARE(table->RecordCount(), 3);
     }
 
+    // Keys and the search box move the table with the highlighted item, as clicks do.
+    void highlightedItemIsTheCurrentRow()
+    {
+        auto table = organisations();
+        TBindSource source(QStringLiteral("Orga"), nullptr);
+        source.SetDataSet(table.get());
+        TListView list;
+        TLinkListControlToField link(&source, QStringLiteral("name"), QStringLiteral("city"), &list, nullptr);
+        list.show();
+        QCOMPARE(table->RecNo(), 0);
+        list.View()->setFocus();
+        QTest::keyClick(list.View(), Qt::Key_Down);
+        QCOMPARE(table->RecNo(), 1);
+        QTest::keyClick(list.View(), Qt::Key_End);
+        QCOMPARE(table->RecNo(), 2);
+
+        // The search hides the current item: the first shown one becomes current, in list and table.
+        list.SearchBox()->setText(QStringLiteral("zq"));
+        QCOMPARE(list.ShownItems(), QList<int>{0});
+        QCOMPARE(table->RecNo(), 0);
+        QCOMPARE(list.View()->currentIndex().row(), 0);
+        // Narrowing that keeps the current item leaves it; nothing shown leaves the table where it is.
+        list.SearchBox()->setText(QStringLiteral("zq soft"));
+        QCOMPARE(table->RecNo(), 0);
+        list.SearchBox()->setText(QStringLiteral("nothing"));
+        QCOMPARE(table->RecNo(), 0);
+        list.SearchBox()->setText(QStringLiteral("medi"));
+        QCOMPARE(table->Value("name").toString(), QStringLiteral("MediPartner Süd"));
+
+        // A move of the table is shown, and tells nothing back.
+        list.SearchBox()->clear();
+        table->First();
+        QCOMPARE(list.View()->currentIndex().row(), 0);
+        QCOMPARE(table->RecNo(), 0);
+    }
+
     void typeAhead()
     {
         TMyComboBox combo;
