@@ -164,6 +164,24 @@ private slots:
         QVERIFY(connection.SessionId().isEmpty());
     }
 
+    void argumentsArriveUnchanged_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"a.b", "%2E", "/", "\\", " ", "ü", "\U0001F600", "../getUserID", "..."})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+
+    // Each text argument is one path segment that the server reads back exactly.
+    void argumentsArriveUnchanged()
+    {
+        QFETCH(QString, text);
+        auto connection = connectionFor(QStringLiteral("admin@ps-nord.de"));
+        const TDataSetList sets =
+            TFFunctionsDatabaseClient(*connection).getOneTable(text, QStringLiteral("SELECT 1 AS x"));
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(sets.first().first, text);
+    }
+
     void refusedLoginsAndExpiredSessions()
     {
         auto connection = connectionFor(QStringLiteral("admin@ps-nord.de"));

@@ -144,6 +144,11 @@ private slots:
                                          "{\"customername\":\"MVZ Ostufer\",\"id\":3}\n"));
         QCOMPARE(runTool(login + QStringList{TServerFixture::DemoPassword, "getUserID"}).output,
                  QByteArray("7\n"));
+        // Texts come out as UTF-8, beyond Latin-1 too.
+        QCOMPARE(runTool(login + QStringList{TServerFixture::DemoPassword, "getOneTable", "Orga",
+                                             "SELECT street || ' ' || char(8364, 128512) AS s FROM Orga"})
+                     .output,
+                 QByteArray("{\"s\":\"Holstenstraße 12 €😀\"}\n"));
         const TToolRun refused = runTool(login + QStringList{"falsch", "Connected"});
         QCOMPARE(refused.exitCode, 2);
         QCOMPARE(refused.error,

@@ -15,8 +15,7 @@ void versionKey(const QStringList& AWords);
 void setVersion(const QStringList& AWords);
 void call(const QStringList& AWords);
 
-// Standard input as text, one character per byte, and text written back the same way.
-QString readStandardInput();
+// Text written to standard output as UTF-8.
 void writeStandardOutput(const QString& AText);
 
 } // namespace ZQToolCommands

@@ -8,7 +8,10 @@
 
 namespace ZQToolCommands {
 
-QString readStandardInput()
+namespace {
+
+// The cipher works on characters of one byte each: its text travels as bytes, one character per byte.
+QString readCipherInput()
 {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
@@ -16,23 +19,30 @@ QString readStandardInput()
     return QString::fromLatin1(input.readAll());
 }
 
-void writeStandardOutput(const QString& AText)
+void writeBytes(const QByteArray& ABytes)
 {
     QFile output;
-    if (!output.open(stdout, QIODevice::WriteOnly) || output.write(AText.toLatin1()) < 0)
+    if (!output.open(stdout, QIODevice::WriteOnly) || output.write(ABytes) < 0)
         throw EZQError(QStringLiteral("cannot write standard output"));
+}
+
+} // namespace
+
+void writeStandardOutput(const QString& AText)
+{
+    writeBytes(AText.toUtf8());
 }
 
 void encrypt(const QStringList& AWords)
 {
     TToolArgs(AWords, {}, 0);
-    writeStandardOutput(CryptTools::ZQVerschluesseln(readStandardInput()));
+    writeBytes(CryptTools::ZQVerschluesseln(readCipherInput()).toLatin1());
 }
 
 void decrypt(const QStringList& AWords)
 {
     TToolArgs(AWords, {}, 0);
-    writeStandardOutput(CryptTools::ZQEntschluesseln(readStandardInput()));
+    writeBytes(CryptTools::ZQEntschluesseln(readCipherInput()).toLatin1());
 }
 
 void hashPassword(const QStringList& AWords)
