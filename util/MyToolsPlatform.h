@@ -13,13 +13,14 @@ public:
     static QString getVersionNR(const QString& AFilePath, quint16& wMaj, quint16& WMin, quint16& wRelease,
                                 quint16& wBuild);
 
-    // The path of the running executable.
+    // The path the running executable was started by, absolute; a symbolic link is not followed.
     static QString runningExecutablePath();
 
     // The longest path the platform accepts for a file.
     static int maxPathLength();
 
-    // Opens a document or folder with the desktop's handler, or starts a program with its parameters.
+    // Starts a program (a path, or a name found on PATH) with its parameters, or opens a document or folder
+    // with the desktop's handler.
     static void shellOpen(const QString& AProgrammname, const QString& AParam);
 
     // The computer's name; empty when it cannot be read.

@@ -2,8 +2,10 @@
 #include "util/MyToolsPlatform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <climits>
 
@@ -25,11 +27,19 @@ QString MyToolsPlatform::getVersionNR(const QString& AFilePath, quint16& wMaj, q
     return FormatDottedVersion(*version);
 }
 
+// The path the program was started by (a symbolic link stays what it is), made absolute: argv[0] with a
+// slash against the working folder, else found on PATH; the file itself where neither works.
 QString MyToolsPlatform::runningExecutablePath()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+    QString path;
+    if (started.contains(QLatin1Char('/')))
+        path = QDir::cleanPath(QDir::current().absoluteFilePath(started));
+    else if (!started.isEmpty())
+        path = QStandardPaths::findExecutable(started);
+    if (path.isEmpty() || !QFileInfo(path).isExecutable())
+        path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return path;
 }
 
 int MyToolsPlatform::maxPathLength()
@@ -39,9 +49,14 @@ int MyToolsPlatform::maxPathLength()
 
 void MyToolsPlatform::shellOpen(const QString& AProgrammname, const QString& AParam)
 {
+    // An executable (a path, or a name found on PATH) runs with its parameters; a document, folder or
+    // address goes to the desktop's opener.
     const QFileInfo target(AProgrammname);
-    if (target.isFile() && target.isExecutable())
-        QProcess::startDetached(AProgrammname, QProcess::splitCommand(AParam));
+    const QString program = AProgrammname.contains(QLatin1Char('/'))
+                                ? (target.isFile() && target.isExecutable() ? AProgrammname : QString())
+                                : QStandardPaths::findExecutable(AProgrammname);
+    if (!program.isEmpty())
+        QProcess::startDetached(program, QProcess::splitCommand(AParam));
     else
         QProcess::startDetached(QStringLiteral("xdg-open"), {AProgrammname});
 }

@@ -154,8 +154,13 @@ private slots:
     void firstShowingSetsTitleAndLoginBar()
     {
         showWindow();
-        QCOMPARE(FWindow->windowTitle(),
-                 QStringLiteral("ZQ-Connect (%1)").arg(TMyToolsEXE::getVersionNR(QString(), false)));
+        // The test is stamped with the project version, as the program is: major, "_", minor, then release
+        // and build with two digits each.
+        QCOMPARE(FWindow->windowTitle(), QStringLiteral("ZQ-Connect (%1_%2%3%4)")
+                                             .arg(PROJECT_VERSION_MAJOR)
+                                             .arg(PROJECT_VERSION_MINOR)
+                                             .arg(PROJECT_VERSION_PATCH, 2, 10, QLatin1Char('0'))
+                                             .arg(PROJECT_VERSION_TWEAK, 2, 10, QLatin1Char('0')));
         QVERIFY(child<QWidget>("P_Login")->isVisible());
         QVERIFY(!child<QWidget>("L_Main")->isVisible());
         QCOMPARE(child<QLineEdit>("E_EMail")->text(), QStringLiteral("anna@zq.de"));

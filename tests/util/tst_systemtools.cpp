@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,16 +41,45 @@ private slots:
         QCOMPARE(SystemTools::NameWithoutExtension(name), expected);
     }
 
+    // Run through a symbolic link (below), the test expects the link's path.
     void runningExecutable()
     {
+        const QString expected =
+            qEnvironmentVariable("ZQ_STARTED_AS", QCoreApplication::applicationFilePath());
+        const QString name = QFileInfo(expected).fileName();
         const QString path = SystemTools::GetExePath();
-        QCOMPARE(path, QCoreApplication::applicationFilePath());
-        QCOMPARE(SystemTools::GetExeName(), QStringLiteral("tst_systemtools"));
-        QCOMPARE(TMyToolsEXE::getNameWithEx(), QStringLiteral("tst_systemtools"));
-        QCOMPARE(SystemTools::GetExeNameWithoutExtension(), QStringLiteral("tst_systemtools"));
+        QCOMPARE(path, expected);
+        QCOMPARE(SystemTools::GetExeName(), name);
+        QCOMPARE(TMyToolsEXE::getNameWithEx(), name);
+        QCOMPARE(SystemTools::GetExeNameWithoutExtension(), name);
         QCOMPARE(TMyToolsDirectory::GetExePath(), path);
-        QCOMPARE(SystemTools::GetExeDirectory(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+        QCOMPARE(SystemTools::GetExeDirectory(), QFileInfo(expected).absolutePath() + QLatin1Char('/'));
         QCOMPARE(TMyToolsDirectory::GetExeFolder(), SystemTools::GetExeDirectory());
+    }
+
+    void startedThroughALinkKeepsTheLinksPath()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("linked-tool"));
+        QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), link));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZQ_STARTED_AS"), link);
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(dir.path());
+        child.start(QStringLiteral("./linked-tool"), {QStringLiteral("runningExecutable")});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    }
+
+    // A name without a path is found on PATH and gets its parameters.
+    void processStartFindsProgramsOnThePath()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("marker.txt"));
+        QVERIFY(SystemTools::ProcessStart(QStringLiteral("sh"),
+                                          QStringLiteral("-c \"echo started > '%1'\"").arg(marker)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
     }
 
     void guidsAreBracedUpperCaseAndNew()
