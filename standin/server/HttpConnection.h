@@ -12,9 +12,9 @@ class QSslSocket;
 // The deadlines and sizes that keep one client from holding the server.
 struct THttpLimits
 {
-    int handshakeMilliseconds = 10000; // from the accept to the first byte of the first request
-    int idleMilliseconds = 30000;      // a kept connection waiting for its next request
-    int requestMilliseconds = 10000;   // from the first byte of a request to its last
+    int handshakeMilliseconds = 10000;    // from the accept to the first byte of the first request
+    int idleMilliseconds = 30000;         // a kept connection waiting for its next request
+    int requestMilliseconds = 10000;      // from the first byte of a request to its last
     qsizetype maxHeadBytes = 1024 * 1024; // SQL and error texts travel in the path
     qsizetype maxBodyBytes = 64 * 1024 * 1024;
 };

@@ -80,11 +80,7 @@ private:
     // A connection logged in as AEmail.
     std::unique_ptr<TRestConnection> connectionFor(const QString& AEmail)
     {
-        auto connection = std::make_unique<TRestConnection>();
-        FServer->Aim(*connection);
-        connection->SetUserName(AEmail);
-        connection->SetPassword(QLatin1String(TServerFixture::DemoPassword));
-        return connection;
+        return FServer->ConnectionFor(AEmail);
     }
 
     TDataSetRows read(TRestConnection& AConnection, const QString& ATable, const QString& ASql)

@@ -98,11 +98,7 @@ private:
 
     std::unique_ptr<TRestConnection> connectionFor(const QString& AEmail)
     {
-        auto connection = std::make_unique<TRestConnection>();
-        FServer->Aim(*connection);
-        connection->SetUserName(AEmail);
-        connection->SetPassword(demoPassword());
-        return connection;
+        return FServer->ConnectionFor(AEmail);
     }
 
     TDataSetRows read(const QString& AEmail, const QString& ATable, const QString& ASql)

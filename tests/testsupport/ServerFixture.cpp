@@ -55,3 +55,12 @@ void TServerFixture::Aim(TRestConnection& AConnection) const
     AConnection.Port = FRestPort;
     AConnection.AddCaCertificates(QSslCertificate::fromPath(CaFile()));
 }
+
+std::unique_ptr<TRestConnection> TServerFixture::ConnectionFor(const QString& AEmail) const
+{
+    auto connection = std::make_unique<TRestConnection>();
+    Aim(*connection);
+    connection->SetUserName(AEmail);
+    connection->SetPassword(QLatin1String(DemoPassword));
+    return connection;
+}

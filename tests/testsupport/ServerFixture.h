@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 class TRestConnection;
 
@@ -24,6 +25,8 @@ public:
 
     // Points a connection at this server and trusts its certificate authority.
     void Aim(TRestConnection& AConnection) const;
+    // A connection aimed at this server with a demo user's credentials.
+    std::unique_ptr<TRestConnection> ConnectionFor(const QString& AEmail) const;
 
     // The demo users' password.
     static constexpr char DemoPassword[] = "zqdemo";
