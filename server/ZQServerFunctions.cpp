@@ -63,7 +63,7 @@ TDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATableName, c
     const auto& command =
         Command("FgetOneTableCommand", "GET", QStringLiteral("TFFunctionsDatabase.getOneTable"),
                 {text("ATableName"), text("ASQL"), returns(TType::JsonValue, "TFDJSONDataSets")});
-    return PacketCodec::DataSetListFromJson(Call(command, {ATableName, ASQL}).first());
+    return PacketCodec::DataSetListFromText(CallForFirstResult(command, {ATableName, ASQL}));
 }
 
 QString TFFunctionsDatabaseClient::postSelecedTable(const QString& ASelectedTables,

@@ -1,5 +1,6 @@
 #include "platform/data/PacketCodec.h"
 
+#include "platform/json/JsonScanner.h"
 #include "util/ZQError.h"
 
 #include <QCborStreamReader>
@@ -200,18 +201,28 @@ QJsonObject containerToJson(const QList<QPair<QString, T>>& AList, TEncode AEnco
 }
 
 template <class T, class TDecode>
+QList<QPair<QString, T>> containerFromMembers(const QList<QPair<QString, QJsonValue>>& AMembers,
+                                              TDecode ADecode)
+{
+    QList<QPair<QString, T>> list;
+    for (const auto& [name, packet] : AMembers) {
+        if (!packet.isString())
+            damaged("Datenpaket erwartet");
+        list.append({name, ADecode(packet.toString().toLatin1())});
+    }
+    return list;
+}
+
+template <class T, class TDecode>
 QList<QPair<QString, T>> containerFromJson(const QJsonValue& AValue, TDecode ADecode)
 {
     if (!AValue.isObject())
         damaged("Container erwartet");
-    QList<QPair<QString, T>> list;
+    QList<QPair<QString, QJsonValue>> members;
     const QJsonObject object = AValue.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isString())
-            damaged("Datenpaket erwartet");
-        list.append({it.key(), ADecode(it.value().toString().toLatin1())});
-    }
-    return list;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        members.append({it.key(), it.value()});
+    return containerFromMembers<T>(members, ADecode);
 }
 
 } // namespace
@@ -436,9 +447,14 @@ QJsonObject DataSetListToJson(const TDataSetList& AList)
     return containerToJson(AList, EncodeDataSet);
 }
 
-TDataSetList DataSetListFromJson(const QJsonValue& AValue)
+TDataSetList DataSetListFromText(QByteArrayView AJson)
 {
-    return AValue.isNull() ? TDataSetList() : containerFromJson<TDataSetRows>(AValue, DecodeDataSet);
+    if (AJson.trimmed() == "null")
+        return {};
+    const auto members = JsonScanner::ObjectMembers(AJson);
+    if (!members)
+        damaged("Container erwartet");
+    return containerFromMembers<TDataSetRows>(*members, DecodeDataSet);
 }
 
 QJsonObject DeltaListToJson(const TDeltaList& AList)

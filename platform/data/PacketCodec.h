@@ -56,7 +56,9 @@ TChangeLog DecodeChangeLog(QByteArrayView ABase64, qsizetype AMaxInflatedBytes =
 
 // The containers: a JSON object with one member per entry, keyed by its name, whose value is the packet.
 QJsonObject DataSetListToJson(const TDataSetList& AList);
-TDataSetList DataSetListFromJson(const QJsonValue& AValue);
+// A data-set container from its JSON text, its entries in the order of the text (a JSON object would keep
+// its keys sorted); null gives no entries.
+TDataSetList DataSetListFromText(QByteArrayView AJson);
 QJsonObject DeltaListToJson(const TDeltaList& AList);
 TDeltaList DeltaListFromJson(const QJsonValue& AValue, qsizetype AMaxInflatedBytes = MaxInflatedBytes);
 

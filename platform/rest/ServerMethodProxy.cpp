@@ -1,11 +1,18 @@
 #include "platform/rest/ServerMethodProxy.h"
 
+#include "platform/json/JsonScanner.h"
 #include "platform/rest/RestConnection.h"
 #include "util/ZQError.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+
+namespace {
+
+const QString InvalidAnswer = QStringLiteral("Die Antwort des Servers ist ungültig.");
+
+} // namespace
 
 QByteArray TServerMethodProxy::EncodeSegment(const QVariant& AText)
 {
@@ -24,7 +31,7 @@ const TServerMethodCommand& TServerMethodProxy::Command(const char* AField, cons
     return *command;
 }
 
-QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
+QByteArray TServerMethodProxy::Send(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                                     const QByteArray& AAccept)
 {
     QString method = ACommand.text;
@@ -54,9 +61,26 @@ QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const 
         body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), bodyValues}})
                    .toJson(QJsonDocument::Compact);
 
-    const QByteArray answer = FConnection.Execute(ACommand.verb, path, body, AAccept);
+    return FConnection.Execute(ACommand.verb, path, body, AAccept);
+}
+
+QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
+                                    const QByteArray& AAccept)
+{
+    const QByteArray answer = Send(ACommand, AArguments, AAccept);
     const QJsonValue result = QJsonDocument::fromJson(answer).object().value(QLatin1String("result"));
     if (!result.isArray())
-        throw EZQError(QStringLiteral("Die Antwort des Servers ist ungültig."));
+        throw EZQError(InvalidAnswer);
     return result.toArray();
+}
+
+QByteArray TServerMethodProxy::CallForFirstResult(const TServerMethodCommand& ACommand,
+                                                  const QList<QVariant>& AArguments)
+{
+    const QByteArray answer = Send(ACommand, AArguments, "application/JSON");
+    const std::optional<QByteArrayView> result = JsonScanner::MemberText(answer, u"result");
+    const auto elements = result ? JsonScanner::ArrayElements(*result) : std::nullopt;
+    if (!elements || elements->isEmpty())
+        throw EZQError(InvalidAnswer);
+    return elements->first().toByteArray();
 }

@@ -54,8 +54,13 @@ protected:
     // QJsonValue.
     QJsonArray Call(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                     const QByteArray& AAccept = "application/JSON");
+    // The JSON text of the first value of the answer's "result" array, as the server wrote it.
+    QByteArray CallForFirstResult(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments);
 
 private:
+    QByteArray Send(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
+                    const QByteArray& AAccept);
+
     TRestConnection& FConnection;
     std::map<QByteArray, std::unique_ptr<TServerMethodCommand>> FCommands;
 };

@@ -3,6 +3,7 @@
 
 #include <QCborStreamWriter>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTest>
 #include <zlib.h>
@@ -110,8 +111,23 @@ private slots:
     void containersRoundTrip()
     {
         const TDataSetList sets = {{"Customer", sampleDataSet()}};
-        QCOMPARE(PacketCodec::DataSetListFromJson(PacketCodec::DataSetListToJson(sets)), sets);
-        QVERIFY(PacketCodec::DataSetListFromJson(QJsonValue(QJsonValue::Null)).isEmpty());
+        QCOMPARE(
+            PacketCodec::DataSetListFromText(QJsonDocument(PacketCodec::DataSetListToJson(sets)).toJson()),
+            sets);
+        QVERIFY(PacketCodec::DataSetListFromText(" null ").isEmpty());
+        QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DataSetListFromText("[]"));
+        QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DataSetListFromText("{\"a\":1}"));
+    }
+
+    // The first data set is the first in the text, whatever its key.
+    void containerEntriesKeepTheirOrder()
+    {
+        const QByteArray packet = PacketCodec::EncodeDataSet(sampleDataSet());
+        const TDataSetList sets =
+            PacketCodec::DataSetListFromText("{\"Zeta\":\"" + packet + "\", \"Alpha\" : \"" + packet + "\"}");
+        QCOMPARE(sets.size(), 2);
+        QCOMPARE(sets[0].first, QStringLiteral("Zeta"));
+        QCOMPARE(sets[1].first, QStringLiteral("Alpha"));
         const TDeltaList deltas = {{"Customer", {{TDelta::TKind::Delete, 5, {}, {}}}}};
         QCOMPARE(PacketCodec::DeltaListFromJson(PacketCodec::DeltaListToJson(deltas)), deltas);
     }

@@ -1,3 +1,4 @@
+#include "platform/data/PacketCodec.h"
 #include "platform/rest/RestConnection.h"
 #include "platform/rest/RestError.h"
 #include "server/ZQServerFunctions.h"
@@ -176,6 +177,28 @@ private slots:
             TFFunctionsDatabaseClient(*connection).getOneTable(text, QStringLiteral("SELECT 1 AS x"));
         QCOMPARE(sets.size(), 1);
         QCOMPARE(sets.first().first, text);
+    }
+
+    // The first data set of an answer is the first in its text, not the first key in sorted order.
+    void firstDataSetIsFirstInTheText()
+    {
+        TRequestRecorder recorder;
+        TRestConnection connection;
+        connection.Protocol = QStringLiteral("http");
+        connection.Host = QStringLiteral("127.0.0.1");
+        connection.Port = recorder.Port();
+        TDataSetRows zeta;
+        zeta.fields = {{"id", TFieldType::Integer, true}};
+        zeta.rows = {{7}};
+        const QByteArray packet = PacketCodec::EncodeDataSet(zeta);
+        const QByteArray empty = PacketCodec::EncodeDataSet({});
+        recorder.answer = TRequestRecorder::Answer(
+            "200 OK", {}, "{\"result\":[{\"Zeta\":\"" + packet + "\",\"Alpha\":\"" + empty + "\"}]}");
+        const TDataSetList sets =
+            TFFunctionsDatabaseClient(connection).getOneTable(QStringLiteral("Zeta"), QStringLiteral("x"));
+        QCOMPARE(sets.size(), 2);
+        QCOMPARE(sets.first().first, QStringLiteral("Zeta"));
+        QCOMPARE(sets.first().second, zeta);
     }
 
     void refusedLoginsAndExpiredSessions()
