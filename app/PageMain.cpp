@@ -11,6 +11,7 @@
 #include "platform/widgets/MultiView.h"
 #include "server/ServerConnection.h"
 #include "update/ZQConnector.h"
+#include "util/HandlerGuard.h"
 #include "util/MyTools.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
@@ -101,7 +102,7 @@ void TFPageMain::FormCreate()
 void TFPageMain::showEvent(QShowEvent* AEvent)
 {
     QWidget::showEvent(AEvent);
-    FormShow();
+    HandlerGuard::Run([this] { FormShow(); });
 }
 
 void TFPageMain::FormShow()
@@ -126,7 +127,7 @@ void TFPageMain::FormShow()
 void TFPageMain::closeEvent(QCloseEvent* AEvent)
 {
     QWidget::closeEvent(AEvent);
-    FormClose();
+    HandlerGuard::Run([this] { FormClose(); });
 }
 
 void TFPageMain::FormClose()
@@ -329,7 +330,7 @@ QWidget* TFPageMain::CreateLoginBar()
     E_Pass->setEchoMode(QLineEdit::Password);
     BT_Login = named(new QPushButton(QStringLiteral("Login")), "BT_Login");
     CB_SaveLoginData = named(new QCheckBox(QStringLiteral("Anmeldedaten sichern")), "CB_SaveLoginData");
-    connect(BT_Login, &QPushButton::clicked, this, &TFPageMain::BT_LoginClick);
+    connect(BT_Login, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::BT_LoginClick));
     // Enter in either field logs in, as a click on "Login" would.
     connect(E_EMail, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);
     connect(E_Pass, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);
@@ -379,7 +380,8 @@ QWidget* TFPageMain::CreatePageArea()
     homeLayout->addWidget(FHomePage);
     bodyLayout->addWidget(Pager);
     layout->addWidget(body, 1);
-    connect(Pager, &QStackedWidget::currentChanged, this, &TFPageMain::PagerChange);
+    connect(Pager, &QStackedWidget::currentChanged, this,
+            HandlerGuard::Guarded(this, &TFPageMain::PagerChange));
 
     CreateMainMenu(body);
     CreateOrgaDrawer(body);
@@ -434,11 +436,13 @@ void TFPageMain::CreateMainMenu(QWidget* AHost)
     }
     ListBox1->item(P6_CustomerOverview)->setHidden(true);
     connect(ListBox1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* AItem) { MenuEntryClick(ListBox1->row(AItem)); });
+            HandlerGuard::Guarded([this](QListWidgetItem* AItem) { MenuEntryClick(ListBox1->row(AItem)); }));
     MenueMain->SetContent(ListBox1);
 
-    connect(MenueMain, &TMultiView::StartShowing, this, &TFPageMain::MenueStartShowing);
-    connect(MenueMain, &TMultiView::StartHiding, this, &TFPageMain::MenueStartHiding);
+    connect(MenueMain, &TMultiView::StartShowing, this,
+            HandlerGuard::Guarded(this, &TFPageMain::MenueStartShowing));
+    connect(MenueMain, &TMultiView::StartHiding, this,
+            HandlerGuard::Guarded(this, &TFPageMain::MenueStartHiding));
 }
 
 void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
@@ -455,7 +459,7 @@ void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
     chooseFont.setPointSize(14);
     choose->setFont(chooseFont);
     choose->setStyleSheet(QStringLiteral("color: brown;"));
-    connect(choose, &QPushButton::clicked, this, &TFPageMain::Button1Click);
+    connect(choose, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::Button1Click));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(ListView1, 1);
@@ -466,6 +470,8 @@ void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
     // The window owns the binding that fills the drawer's list with the organisations.
     new TLinkListControlToField(Orga, QStringLiteral("name"), QStringLiteral("city"), ListView1, this);
 
-    connect(MenueOrga, &TMultiView::StartShowing, this, &TFPageMain::MenueStartShowing);
-    connect(MenueOrga, &TMultiView::StartHiding, this, &TFPageMain::MenueStartHiding);
+    connect(MenueOrga, &TMultiView::StartShowing, this,
+            HandlerGuard::Guarded(this, &TFPageMain::MenueStartShowing));
+    connect(MenueOrga, &TMultiView::StartHiding, this,
+            HandlerGuard::Guarded(this, &TFPageMain::MenueStartHiding));
 }

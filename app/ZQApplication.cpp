@@ -1,5 +1,6 @@
 #include "app/ZQApplication.h"
 
+#include "util/HandlerGuard.h"
 #include "util/ZQError.h"
 
 #include <QMessageBox>
@@ -14,18 +15,15 @@ int& TZQApplication::BeforeCreation(int& AArgc)
 TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCreation(argc), argv)
 {
     setApplicationName(QStringLiteral("ZQConnect"));
+    HandlerGuard::SetReporter(&TZQApplication::ShowError);
 }
 
 bool TZQApplication::notify(QObject* AReceiver, QEvent* AEvent)
 {
-    try {
-        return QApplication::notify(AReceiver, AEvent);
-    } catch (const EZQError& error) {
-        ShowError(error.Message());
-    } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    // Every handler runs inside its own guard; this is only the last net for one that does not.
+    bool handled = false;
+    HandlerGuard::Run([&] { handled = QApplication::notify(AReceiver, AEvent); });
+    return handled;
 }
 
 void TZQApplication::ShowError(const QString& AMessage)

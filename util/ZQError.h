@@ -3,8 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
-// The program's error: carries the text the user is shown. Handlers let it escape; the application
-// shows it in a message box and skips the rest of that handler.
+// The program's error: carries the text the user is shown. It ends the handler it arises in; the handler's
+// guard (HandlerGuard) hands the text to the application, which shows it in a message box.
 class EZQError : public std::runtime_error
 {
 public:

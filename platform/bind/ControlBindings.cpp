@@ -3,6 +3,7 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/DataSetFollower.h"
 #include "platform/data/DataTable.h"
+#include "util/HandlerGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +29,7 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
         if (AEvent->type() == QEvent::FocusOut)
-            FOnLeave();
+            HandlerGuard::Run(FOnLeave);
         return QObject::eventFilter(AWatched, AEvent);
     }
 
@@ -90,7 +91,8 @@ TLinkControlToField* BindEdit(TBindSource* ASource, const QString& AFieldName, Q
     auto* link = new TLinkControlToField(
         ASource, AFieldName, AEdit, [AEdit] { return QVariant(AEdit->text()); },
         [AEdit](const QVariant& AValue) { AEdit->setText(AValue.toString()); }, AEdit);
-    QObject::connect(AEdit, &QLineEdit::editingFinished, link, &TLinkControlToField::Write);
+    QObject::connect(AEdit, &QLineEdit::editingFinished, link,
+                     HandlerGuard::Guarded(link, &TLinkControlToField::Write));
     return link;
 }
 
@@ -108,7 +110,8 @@ TLinkControlToField* BindCheckBox(TBindSource* ASource, const QString& AFieldNam
     auto* link = new TLinkControlToField(
         ASource, AFieldName, ACheckBox, [ACheckBox] { return QVariant(ACheckBox->isChecked()); },
         [ACheckBox](const QVariant& AValue) { ACheckBox->setChecked(AValue.toBool()); }, ACheckBox);
-    QObject::connect(ACheckBox, &QCheckBox::clicked, link, &TLinkControlToField::Write);
+    QObject::connect(ACheckBox, &QCheckBox::clicked, link,
+                     HandlerGuard::Guarded(link, &TLinkControlToField::Write));
     return link;
 }
 
@@ -120,7 +123,8 @@ TLinkControlToField* BindDateEdit(TBindSource* ASource, const QString& AFieldNam
             ADateEdit->setDateTime(AValue.isNull() ? ADateEdit->minimumDateTime() : AValue.toDateTime());
         },
         ADateEdit);
-    QObject::connect(ADateEdit, &QDateTimeEdit::dateTimeChanged, link, &TLinkControlToField::Write);
+    QObject::connect(ADateEdit, &QDateTimeEdit::dateTimeChanged, link,
+                     HandlerGuard::Guarded(link, &TLinkControlToField::Write));
     return link;
 }
 
@@ -133,7 +137,8 @@ TLinkControlToField* BindLookupCombo(TBindSource* ASource, const QString& AField
             ACombo->setCurrentIndex(AValue.isNull() ? -1 : ACombo->findData(AValue.toInt()));
         },
         ACombo);
-    QObject::connect(ACombo, &QComboBox::activated, link, &TLinkControlToField::Write);
+    QObject::connect(ACombo, &QComboBox::activated, link,
+                     HandlerGuard::Guarded(link, &TLinkControlToField::Write));
     // The choices are the lookup table's rows, refilled whenever that table is loaded anew.
     auto refill = [ACombo, ALookup, ADisplayField, link] {
         refillLookup(ACombo, ALookup->DataSet(), ADisplayField);
@@ -143,10 +148,10 @@ TLinkControlToField* BindLookupCombo(TBindSource* ASource, const QString& AField
     auto follow = [ALookup, link, refill, loaded] {
         QObject::disconnect(*loaded);
         if (TDataTable* lookup = ALookup->DataSet())
-            *loaded = QObject::connect(lookup, &TDataTable::Reset, link, refill);
+            *loaded = QObject::connect(lookup, &TDataTable::Reset, link, HandlerGuard::Guarded(refill));
         refill();
     };
-    QObject::connect(ALookup, &TBindSource::DataSetChanged, link, follow);
+    QObject::connect(ALookup, &TBindSource::DataSetChanged, link, HandlerGuard::Guarded(follow));
     follow();
     return link;
 }

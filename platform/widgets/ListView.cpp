@@ -1,5 +1,7 @@
 #include "platform/widgets/ListView.h"
 
+#include "util/HandlerGuard.h"
+
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -79,17 +81,17 @@ TListView::TListView(QWidget* AParent)
     layout->addWidget(FSearch);
     layout->addWidget(FView);
 
-    connect(FSearch, &QLineEdit::textChanged, this, &TListView::Search);
+    connect(FSearch, &QLineEdit::textChanged, this, HandlerGuard::Guarded(this, &TListView::Search));
     FView->viewport()->installEventFilter(this);
     // Whatever makes an item current (a click, the keys, a search that hid the current one) chooses it:
     // the bound table's current row is always the highlighted item.
-    connect(FView, &QListView::clicked, this, &TListView::Chosen);
-    connect(FView, &QListView::activated, this, &TListView::Chosen);
+    connect(FView, &QListView::clicked, this, HandlerGuard::Guarded(this, &TListView::Chosen));
+    connect(FView, &QListView::activated, this, HandlerGuard::Guarded(this, &TListView::Chosen));
     connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& ACurrent) {
+            HandlerGuard::Guarded([this](const QModelIndex& ACurrent) {
                 if (!FSettingItems)
                     Chosen(ACurrent);
-            });
+            }));
 }
 
 void TListView::SetListItems(const QList<TListItem>& AItems)
@@ -130,7 +132,7 @@ bool TListView::eventFilter(QObject* AWatched, QEvent* AEvent)
     if (!index.isValid() || !ItemButtonRect(FView->visualRect(index)).contains(position))
         return QWidget::eventFilter(AWatched, AEvent);
     if (AEvent->type() == QEvent::MouseButtonRelease && OnItemButton)
-        OnItemButton(FShown->mapToSource(index).row());
+        HandlerGuard::Run([this, index] { OnItemButton(FShown->mapToSource(index).row()); });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/widgets/MultiView.h"
 
+#include "util/HandlerGuard.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QVBoxLayout>
@@ -37,7 +39,7 @@ void TMultiView::SetMasterButton(QAbstractButton* AButton)
     disconnect(FMasterButton);
     if (AButton)
         FMasterButton = connect(AButton, &QAbstractButton::clicked, this,
-                                [this] { FShowed ? HideMaster() : ShowMaster(); });
+                                HandlerGuard::Guarded([this] { FShowed ? HideMaster() : ShowMaster(); }));
 }
 
 void TMultiView::ShowMaster()
@@ -63,7 +65,7 @@ bool TMultiView::eventFilter(QObject* AWatched, QEvent* AEvent)
     if (AWatched == parent() && AEvent->type() == QEvent::Resize)
         Relayout();
     else if (AWatched == FScrim && AEvent->type() == QEvent::MouseButtonPress)
-        HideMaster();
+        HandlerGuard::Run([this] { HideMaster(); });
     return QFrame::eventFilter(AWatched, AEvent);
 }
 

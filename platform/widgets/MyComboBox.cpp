@@ -1,5 +1,7 @@
 #include "platform/widgets/MyComboBox.h"
 
+#include "util/HandlerGuard.h"
+
 #include <QKeyEvent>
 #include <QLocale>
 
@@ -15,10 +17,10 @@ bool isLatinLetterOrDigit(QChar ACharacter)
 
 TMyComboBox::TMyComboBox(QWidget* AParent) : QComboBox(AParent)
 {
-    connect(this, &QComboBox::activated, this, [this](int AIndex) {
-        if (OnItemChosen)
-            OnItemChosen(AIndex);
-    });
+    connect(this, &QComboBox::activated, this, HandlerGuard::Guarded([this](int AIndex) {
+                if (OnItemChosen)
+                    OnItemChosen(AIndex);
+            }));
 }
 
 void TMyComboBox::SetListItems(const QList<TListItem>& AItems)
@@ -58,7 +60,7 @@ void TMyComboBox::keyPressEvent(QKeyEvent* AEvent)
         if (locale.toUpper(itemText(index)).startsWith(wanted)) {
             setCurrentIndex(index);
             if (OnItemChosen)
-                OnItemChosen(index);
+                HandlerGuard::Run([this, index] { OnItemChosen(index); });
             AEvent->accept();
             return;
         }

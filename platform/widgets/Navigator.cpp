@@ -3,6 +3,7 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/DataSetFollower.h"
 #include "platform/data/DataTable.h"
+#include "util/HandlerGuard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ TNavigator::TNavigator(QWidget* AParent) : QWidget(AParent)
         button->setAutoRaise(true);
         layout->addWidget(button);
         const TButton kind = look.button;
-        connect(button, &QToolButton::clicked, this, [this, kind] { Act(kind); });
+        connect(button, &QToolButton::clicked, this, HandlerGuard::Guarded([this, kind] { Act(kind); }));
         FButtons.append({kind, button});
     }
     UpdateButtons();

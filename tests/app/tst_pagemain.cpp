@@ -476,6 +476,25 @@ private slots:
         QCOMPARE(FConfig->ConfigFile().LastTabIndex(), -1);
     }
 
+    // An error in a page change ends that handler only: it is shown, and the click that caused it goes on
+    // to fold the menu over the shown page.
+    void anErrorInAPageChangeLeavesTheWindowSound()
+    {
+        showWindow();
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        clickMenuEntry(TFPageMain::P2_Downloads);
+        FServCon->RestCon().Port = 1; // the server is lost
+        FServCon->RestCon().DropSession();
+        TMessageBoxCatcher catcher;
+        clickMenuEntry(TFPageMain::P1_Home);
+        QTRY_VERIFY(catcher.Caught());
+        QVERIFY2(catcher.Text().contains(QStringLiteral("nicht erreichbar")), qPrintable(catcher.Text()));
+        QCOMPARE(currentPage(), QStringLiteral("P1_Home"));
+        QVERIFY(!child<TMultiView>("MenueMain")->IsShowed());
+        QVERIFY(child<QWidget>("Pager")->isVisible());
+        FServer->Aim(FServCon->RestCon());
+    }
+
     void openMenusHideThePages()
     {
         showWindow();
