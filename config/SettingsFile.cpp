@@ -19,6 +19,10 @@ const ByteOrderMark ByteOrderMarks[] = {{"\xEF\xBB\xBF", QStringConverter::Utf8}
                                         {"\xFF\xFE", QStringConverter::Utf16LE},
                                         {"\xFE\xFF", QStringConverter::Utf16BE}};
 
+} // namespace
+
+namespace SettingsFile {
+
 QString decode(const QByteArray& AContent)
 {
     for (const ByteOrderMark& mark : ByteOrderMarks) {
@@ -29,10 +33,6 @@ QString decode(const QByteArray& AContent)
     }
     return QString::fromLatin1(AContent);
 }
-
-} // namespace
-
-namespace SettingsFile {
 
 bool exists(const QString& APath)
 {

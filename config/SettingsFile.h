@@ -10,6 +10,8 @@ bool exists(const QString& APath);
 // The whole content as text: a byte-order mark selects the encoding, otherwise every byte is one character.
 // Throws EZQError when the file cannot be read.
 QString read(const QString& APath);
+// The same for content already read.
+QString decode(const QByteArray& AContent);
 
 // Replaces the file with AText in UTF-8 without byte-order mark, through a temporary file in the same
 // folder that is renamed over it. Throws EZQError naming AWhat ("Die Konfigurationsdatei") on failure.

@@ -10,6 +10,7 @@ ZQ_PACKAGES=(
     zlib1g-dev libcrypt-dev libsqlite3-dev sqlite3 openssl
     qt6-webengine-dev
     xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
+    curl clang-14 libclang-rt-14-dev
 )
 
 zq_install_packages() {
@@ -31,6 +32,36 @@ zq_build() {
     cmake --build "$ZQ_BUILD" -j "$(nproc)"
 }
 
+ZQ_FUZZ_TARGETS=(fuzz_packetcodec fuzz_elfversion fuzz_restrequest fuzz_restanswer fuzz_settingsfiles)
+
+# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in build-fuzz and runs
+# each for a few seconds from its seed corpus in fuzz/corpus (copied, so the repository stays as it is).
+# A finding fails the run; its input is left in the printed folder.
+zq_fuzz_smoke() {
+    local seconds=${1:-10}
+    local build="$ZQ_ROOT/build-fuzz"
+    CXX=clang++-14 cmake -S "$ZQ_ROOT" -B "$build" -DZQ_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target "${ZQ_FUZZ_TARGETS[@]}"
+    local work passed=0 failed=0 target corpus
+    work=$(mktemp -d /tmp/zq-fuzz.XXXXXX)
+    for target in "${ZQ_FUZZ_TARGETS[@]}"; do
+        corpus="$work/${target#fuzz_}"
+        mkdir -p "$corpus"
+        [ -d "$ZQ_ROOT/fuzz/corpus/${target#fuzz_}" ] && cp -r "$ZQ_ROOT/fuzz/corpus/${target#fuzz_}/." "$corpus/"
+        if (cd "$work" && "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+                "$corpus" >"$work/$target.log" 2>&1); then
+            echo "fuzz $target: $(grep -o 'Done [0-9]* runs' "$work/$target.log" | tail -n 1), no finding"
+            passed=$((passed + 1))
+        else
+            echo "fuzz $target: FINDING, see $work/$target.log"
+            tail -n 40 "$work/$target.log"
+            failed=$((failed + 1))
+        fi
+    done
+    echo "fuzz: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
+
 # Qt wants a private runtime folder; without one it warns on every start.
 zq_runtime_dir() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -38,4 +69,19 @@ zq_runtime_dir() {
         chmod 700 "$XDG_RUNTIME_DIR"
         export XDG_RUNTIME_DIR
     fi
+}
+
+# The whole test suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan
+# (the stand-in server the tests start included). Leak reports are off: Qt and the graphics libraries keep
+# process-long allocations that would drown them.
+zq_sanitized_tests() {
+    local build="$ZQ_ROOT/build-asan"
+    local sanitizers="-fsanitize=address,undefined"
+    cmake -S "$ZQ_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+        -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" \
+        -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers" >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }

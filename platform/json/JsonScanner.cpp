@@ -83,6 +83,8 @@ bool scan(QByteArrayView AText, char AOpen, char AClose, TEach AEach)
     if (pos < AText.size() && AText[pos] == AClose)
         return skipBlanks(AText, pos + 1) == AText.size();
     while (true) {
+        if (pos >= AText.size())
+            return false;
         QByteArrayView key;
         if (AOpen == '{') {
             const qsizetype keyEnd = AText[pos] == '"' ? stringEnd(AText, pos) : -1;

@@ -74,6 +74,11 @@ TRestService::TRestService(const QString& ADatabasePath, int ASessionIdleSeconds
 {
 }
 
+TRestService::~TRestService()
+{
+    FDatabases.setLocalData(nullptr);
+}
+
 TRestService::TThreadDatabases& TRestService::Databases()
 {
     if (!FDatabases.hasLocalData())

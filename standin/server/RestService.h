@@ -15,6 +15,8 @@ class TRestService
 {
 public:
     TRestService(const QString& ADatabasePath, int ASessionIdleSeconds, const TQueryLimits& ALimits);
+    // Closes the connections of the calling thread; those of other threads close when their thread ends.
+    ~TRestService();
 
     // The answer to one request. Never throws.
     THttpResponse Handle(const THttpRequest& ARequest);

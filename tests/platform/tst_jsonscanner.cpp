@@ -33,6 +33,9 @@ private slots:
             << QByteArray("{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
             << QStringList{} << true; // Qt's parser refuses this depth
         QTest::newRow("nothing") << QByteArray() << QStringList{} << true;
+        QTest::newRow("only the opening") << QByteArray("{") << QStringList{} << true;
+        QTest::newRow("opening and blank") << QByteArray("{ ") << QStringList{} << true;
+        QTest::newRow("after a comma") << QByteArray("{\"a\":1,") << QStringList{} << true;
     }
 
     void objectMembers()
@@ -62,6 +65,7 @@ private slots:
         QCOMPARE(elements->at(1), QByteArrayView("null"));
         QVERIFY(!JsonScanner::MemberText(answer, u"missing"));
         QVERIFY(!JsonScanner::ArrayElements("[1,"));
+        QVERIFY(!JsonScanner::ArrayElements("["));
         QCOMPARE(JsonScanner::ArrayElements(" [ ] ")->size(), 0);
     }
 };
