@@ -3,23 +3,17 @@
 #include "platform/rest/RestError.h"
 #include "platform/rest/SessionPragma.h"
 
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QUrl>
 
 namespace {
 
-QString failureText(QNetworkReply& AReply, int AStatus, const QByteArray& ABody)
+QString failureText(const THttpExchange::TAnswer& AAnswer)
 {
-    const bool http2 = AReply.attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
-    QString text = QStringLiteral("%1 %2 %3")
-                       .arg(http2 ? QStringLiteral("HTTP/2.0") : QStringLiteral("HTTP/1.1"))
-                       .arg(AStatus)
-                       .arg(AReply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    const QJsonObject answer = QJsonDocument::fromJson(ABody).object();
+    QString text =
+        QStringLiteral("HTTP/1.1 %1 %2").arg(AAnswer.status).arg(QString::fromUtf8(AAnswer.reason));
+    const QJsonObject answer = QJsonDocument::fromJson(AAnswer.body).object();
     QString detail = answer.value(QLatin1String("error")).toString();
     if (detail.isEmpty())
         detail = answer.value(QLatin1String("SessionExpired")).toString();
@@ -30,10 +24,7 @@ QString failureText(QNetworkReply& AReply, int AStatus, const QByteArray& ABody)
 
 } // namespace
 
-TRestConnection::TRestConnection(QObject* AParent) : QObject(AParent)
-{
-    FManager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+TRestConnection::TRestConnection(QObject* AParent) : QObject(AParent) {}
 
 void TRestConnection::SetUserName(const QString& AUserName)
 {
@@ -45,60 +36,48 @@ void TRestConnection::SetUserName(const QString& AUserName)
 void TRestConnection::SetProxy(const QString& AHost, int APort, const QString& AUserName,
                                const QString& APassword)
 {
-    if (AHost.isEmpty()) {
-        FManager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    FManager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, AHost, quint16(APort), AUserName, APassword));
+    FExchange.SetProxy(AHost.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                       : QNetworkProxy(QNetworkProxy::HttpProxy, AHost, quint16(APort),
+                                                       AUserName, APassword));
 }
 
 void TRestConnection::AddCaCertificates(const QList<QSslCertificate>& ACertificates)
 {
     FCaCertificates += ACertificates;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(FCaCertificates);
+    FExchange.SetTls(tls);
 }
 
 QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
                                     const QByteArray& AAccept)
 {
-    const QByteArray address =
-        QStringLiteral("%1://%2:%3/%4%5").arg(Protocol, Host).arg(Port).arg(Context, RestContext).toUtf8() +
-        APath;
-    QNetworkRequest request(QUrl::fromEncoded(address));
-    request.setRawHeader("Accept", AAccept);
-    request.setRawHeader("Content-Type", "text/plain;charset=UTF-8");
-    request.setRawHeader("If-Modified-Since", "Mon, 1 Oct 1990 05:00:00 GMT");
-    request.setRawHeader("Connection", ConnectionHeader.toLatin1());
+    QList<QPair<QByteArray, QByteArray>> headers = {{"Accept", AAccept},
+                                                    {"Content-Type", "text/plain;charset=UTF-8"},
+                                                    {"If-Modified-Since", "Mon, 1 Oct 1990 05:00:00 GMT"},
+                                                    {"Connection", ConnectionHeader.toLatin1()}};
     if (!FSessionId.isEmpty())
-        request.setRawHeader("Pragma", "dssession=" + FSessionId.toLatin1());
+        headers.append({"Pragma", "dssession=" + FSessionId.toLatin1()});
     if (!FUserName.isEmpty())
-        request.setRawHeader("Authorization",
-                             "Basic " + (FUserName + QLatin1Char(':') + FPassword).toUtf8().toBase64());
-    request.setTransferTimeout(TimeoutMilliseconds);
+        headers.append(
+            {"Authorization", "Basic " + (FUserName + QLatin1Char(':') + FPassword).toUtf8().toBase64()});
     for (const QString& file : std::exchange(FCaFiles, {}))
-        FCaCertificates += QSslCertificate::fromPath(file);
-    if (!FCaCertificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(FCaCertificates);
-        request.setSslConfiguration(tls);
+        AddCaCertificates(QSslCertificate::fromPath(file));
+
+    THttpExchange::TAnswer answer;
+    try {
+        answer = FExchange.Send(Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0, Host,
+                                Port, AVerb, '/' + (Context + RestContext).toUtf8() + APath, headers, ABody,
+                                TimeoutMilliseconds);
+    } catch (const EZQError& error) {
+        throw EZQError(QStringLiteral("Error in request execution: ") + error.Message());
     }
-
-    QNetworkReply* reply = FManager.sendCustomRequest(request, AVerb, ABody);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    reply->deleteLater();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw EZQError(QStringLiteral("Error in request execution: ") + reply->errorString());
-    const QByteArray body = reply->readAll();
-    const int code = status.toInt();
-    if (code < 200 || code > 202) {
+    if (answer.status < 200 || answer.status > 202) {
         FSessionId.clear();
-        throw ERestError(failureText(*reply, code, body), code, body);
+        throw ERestError(failureText(answer), answer.status, answer.body);
     }
-    const QString session = SessionIdOfPragma(reply->rawHeader("Pragma"));
+    const QString session = SessionIdOfPragma(answer.Header("pragma"));
     if (!session.isEmpty())
         FSessionId = session;
-    return body;
+    return answer.body;
 }

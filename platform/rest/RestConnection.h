@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
+#include "platform/rest/HttpExchange.h"
+
 #include <QSslCertificate>
 #include <QString>
 
@@ -43,7 +43,7 @@ public:
                        const QByteArray& AAccept);
 
 private:
-    QNetworkAccessManager FManager;
+    THttpExchange FExchange;
     QString FUserName;
     QString FPassword;
     QString FSessionId;

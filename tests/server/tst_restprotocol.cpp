@@ -17,6 +17,7 @@ class TRequestRecorder : public QObject
 public:
     QByteArray answer =
         Answer("200 OK", "Pragma: dssession=REC-1,dssessionexpires=1\r\n", "{\"result\":[\"\"]}");
+    bool closeAfterAnswer = false;
     QList<QByteArray> requests;
 
     TRequestRecorder()
@@ -53,6 +54,8 @@ private:
         requests << FBuffer.left(headerEnd + 4 + length);
         FBuffer.remove(0, headerEnd + 4 + length);
         ASocket->write(answer);
+        if (closeAfterAnswer)
+            ASocket->disconnectFromHost();
     }
 
     QTcpServer FServer;
@@ -143,10 +146,10 @@ private slots:
         QVERIFY(post.endsWith("}") && post.contains("\r\n\r\n{\"Customer\":\""));
 
         const QByteArray get = recorder.requests[1];
-        // "." is unreserved: Qt's URLs send it as it is, which every server reads like "%2E".
-        QVERIFY2(get.startsWith(
-                     "GET /datasnap/rest/TFFunctionsDatabase/postError/a%20b%2Fc%3Fd%25e.f/x/ HTTP/1.1\r\n"),
-                 get.constData());
+        QVERIFY2(
+            get.startsWith(
+                "GET /datasnap/rest/TFFunctionsDatabase/postError/a%20b%2Fc%3Fd%25e%2Ef/x/ HTTP/1.1\r\n"),
+            get.constData());
         QCOMPARE(headerOf(get, "Pragma"), QByteArray("dssession=REC-1"));
 
         // A failure status drops the session id and carries the status line and the server's text.
@@ -164,11 +167,13 @@ private slots:
     void argumentsArriveUnchanged_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char* text : {"a.b", "%2E", "/", "\\", " ", "ü", "\U0001F600", "../getUserID", "..."})
+        for (const char* text :
+             {".", "..", "a.b", "%2E", "/", "\\", " ", "ü", "\U0001F600", "../getUserID", "..."})
             QTest::newRow(text) << QString::fromUtf8(text);
     }
 
-    // Each text argument is one path segment that the server reads back exactly.
+    // Each text argument is one path segment that the server reads back exactly: dot segments are neither
+    // collapsed nor taken for a path.
     void argumentsArriveUnchanged()
     {
         QFETCH(QString, text);
@@ -199,6 +204,71 @@ private slots:
         QCOMPARE(sets.size(), 2);
         QCOMPARE(sets.first().first, QStringLiteral("Zeta"));
         QCOMPARE(sets.first().second, zeta);
+    }
+
+    void answersOfEveryForm_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QString>("result"); // or the start of the error
+        const QByteArray ok = "{\"result\":[\"fine\"]}";
+        QTest::newRow("length") << TRequestRecorder::Answer("200 OK", {}, ok) << false << "fine";
+        QTest::newRow("chunked with trailer")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\n{\"res\r\ne\r\n"
+                          "ult\":[\"fine\"]}\r\n0\r\nX-Trailer: 1\r\n\r\n")
+            << false << "fine";
+        QTest::newRow("closed after the answer")
+            << TRequestRecorder::Answer("200 OK", {}, ok) << true << "fine";
+        QTest::newRow("until the end of the connection")
+            << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") + ok << true << "fine";
+        QTest::newRow("no answer at all")
+            << QByteArray() << false << "Error in request execution: Operation timed out";
+        QTest::newRow("not HTTP") << QByteArray("garbage\r\n\r\n") << false
+                                  << "Error in request execution: The server's answer is damaged";
+        QTest::newRow("a length beyond the body, then the end")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{}") << true
+            << "Error in request execution: ";
+    }
+
+    // The client reads every answer form of HTTP/1.1, calls twice over a kept (or renewed) connection, and
+    // reports a broken or missing answer as a request without answer.
+    void answersOfEveryForm()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, close);
+        QFETCH(QString, result);
+        TRequestRecorder recorder;
+        recorder.answer = answer;
+        recorder.closeAfterAnswer = close;
+        TRestConnection connection;
+        connection.Protocol = QStringLiteral("http");
+        connection.Host = QStringLiteral("127.0.0.1");
+        connection.Port = recorder.Port();
+        connection.TimeoutMilliseconds = 1000;
+        TFFunctionsDatabaseClient functions(connection);
+        for (int call = 0; call < 2; ++call) {
+            try {
+                QCOMPARE(functions.getUserID(), result);
+            } catch (const EZQError& error) {
+                QVERIFY2(error.Message().startsWith(result), qPrintable(error.Message()));
+            }
+        }
+    }
+
+    void certificatesAreChecked()
+    {
+        TRestConnection connection;
+        connection.Host = QStringLiteral("127.0.0.1");
+        connection.Port = FServer->RestPort(); // without the stand-in's certificate authority
+        connection.SetUserName(QStringLiteral("admin@ps-nord.de"));
+        connection.SetPassword(QLatin1String(TServerFixture::DemoPassword));
+        try {
+            TFFunctionsMainClient(connection).Connected();
+            QFAIL("an unknown certificate authority is refused");
+        } catch (const EZQError& error) {
+            QVERIFY2(error.Message().startsWith(QStringLiteral("Error in request execution: ")),
+                     qPrintable(error.Message()));
+        }
     }
 
     void refusedLoginsAndExpiredSessions()

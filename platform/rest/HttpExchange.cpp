@@ -1,0 +1,210 @@
+#include "platform/rest/HttpExchange.h"
+
+#include "util/ZQError.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QSslSocket>
+#include <QTimer>
+#include <optional>
+
+namespace {
+
+const QString TimedOut = QStringLiteral("Operation timed out");
+const QString Damaged = QStringLiteral("The server's answer is damaged");
+
+// The chunked body at the front of ABuffer, when it is complete; AConsumed tells how far it went.
+std::optional<QByteArray> chunkedBody(const QByteArray& ABuffer, qsizetype& AConsumed)
+{
+    QByteArray body;
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype lineEnd = ABuffer.indexOf("\r\n", pos);
+        if (lineEnd < 0)
+            return std::nullopt;
+        bool ok = false;
+        const qlonglong size =
+            ABuffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0 || size > THttpExchange::MaxBodyBytes - body.size())
+            throw EZQError(Damaged);
+        pos = lineEnd + 2;
+        if (size == 0) {
+            // Trailer lines, if any, up to an empty line.
+            while (true) {
+                const qsizetype end = ABuffer.indexOf("\r\n", pos);
+                if (end < 0)
+                    return std::nullopt;
+                const bool empty = end == pos;
+                pos = end + 2;
+                if (empty)
+                    break;
+            }
+            AConsumed = pos;
+            return body;
+        }
+        if (ABuffer.size() < pos + size + 2)
+            return std::nullopt;
+        body += ABuffer.mid(pos, size);
+        pos += size + 2;
+    }
+}
+
+} // namespace
+
+QByteArray THttpExchange::TAnswer::Header(const QByteArray& ALowerName) const
+{
+    for (const auto& [name, value] : headers) {
+        if (name == ALowerName)
+            return value;
+    }
+    return {};
+}
+
+THttpExchange::THttpExchange(QObject* AParent) : QObject(AParent) {}
+
+THttpExchange::~THttpExchange() = default;
+
+void THttpExchange::SetProxy(const QNetworkProxy& AProxy)
+{
+    FProxy = AProxy;
+    FSocket.reset(); // the next request connects through the new proxy
+}
+
+void THttpExchange::WaitFor(const std::function<bool()>& ADone, int ATimeoutMilliseconds)
+{
+    const QDeadlineTimer deadline(ATimeoutMilliseconds);
+    while (true) {
+        FBuffer += FSocket->readAll();
+        if (ADone() || FSocket->state() == QAbstractSocket::UnconnectedState)
+            return;
+        if (deadline.hasExpired())
+            throw EZQError(TimedOut);
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(FSocket.get(), &QSslSocket::readyRead, &loop, &QEventLoop::quit);
+        connect(FSocket.get(), &QSslSocket::connected, &loop, &QEventLoop::quit);
+        connect(FSocket.get(), &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+        connect(FSocket.get(), &QSslSocket::disconnected, &loop, &QEventLoop::quit);
+        connect(FSocket.get(), &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
+        timer.start(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void THttpExchange::Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds)
+{
+    FSocket = std::make_unique<QSslSocket>();
+    FSocket->setProxy(FProxy);
+    FBuffer.clear();
+    if (ATls) {
+        FSocket->setSslConfiguration(FTls);
+        FSocket->connectToHostEncrypted(AHost, quint16(APort));
+        WaitFor([this] { return FSocket->isEncrypted(); }, ATimeoutMilliseconds);
+    } else {
+        FSocket->connectToHost(AHost, quint16(APort));
+        WaitFor([this] { return FSocket->state() == QAbstractSocket::ConnectedState; }, ATimeoutMilliseconds);
+    }
+    if (FSocket->state() != QAbstractSocket::ConnectedState || (ATls && !FSocket->isEncrypted())) {
+        const QString reason = FSocket->errorString();
+        FSocket.reset();
+        throw EZQError(reason);
+    }
+}
+
+std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& ARequest,
+                                                              int ATimeoutMilliseconds)
+{
+    FBuffer.clear();
+    FSocket->write(ARequest);
+    const QDeadlineTimer deadline(ATimeoutMilliseconds);
+    const auto remaining = [&] {
+        return int(std::max<qint64>(deadline.remainingTime(), 0));
+    };
+    const auto broken = [&] {
+        const QString reason = FSocket->errorString();
+        FSocket.reset();
+        return EZQError(reason);
+    };
+
+    WaitFor([this] { return FBuffer.contains("\r\n\r\n") || FBuffer.size() > MaxHeadBytes; }, remaining());
+    const qsizetype headEnd = FBuffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (FBuffer.isEmpty() && FSocket->state() == QAbstractSocket::UnconnectedState)
+            return std::nullopt; // closed before answering: a kept connection the server had dropped
+        if (FBuffer.size() > MaxHeadBytes)
+            throw EZQError(Damaged);
+        throw broken();
+    }
+    TAnswer answer;
+    const QList<QByteArray> lines = FBuffer.left(headEnd).split('\n');
+    const QList<QByteArray> status = lines.first().trimmed().split(' ');
+    bool ok = false;
+    answer.status = status.value(1).toInt(&ok);
+    if (!status.first().startsWith("HTTP/1.") || !ok)
+        throw EZQError(Damaged);
+    answer.reason = lines.first().trimmed().split(' ').mid(2).join(' ');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            answer.headers.append(
+                {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
+    }
+    FBuffer.remove(0, headEnd + 4);
+
+    const bool keepAlive = status.first() == "HTTP/1.1" && answer.Header("connection").toLower() != "close";
+    if (answer.Header("transfer-encoding").toLower().contains("chunked")) {
+        qsizetype consumed = 0;
+        std::optional<QByteArray> body;
+        WaitFor([&] { return (body = chunkedBody(FBuffer, consumed)).has_value(); }, remaining());
+        if (!body)
+            throw broken();
+        answer.body = *body;
+    } else if (const QByteArray length = answer.Header("content-length"); !length.isEmpty()) {
+        const qlonglong size = length.toLongLong(&ok);
+        if (!ok || size < 0 || size > MaxBodyBytes)
+            throw EZQError(Damaged);
+        WaitFor([&] { return FBuffer.size() >= size; }, remaining());
+        if (FBuffer.size() < size)
+            throw broken();
+        answer.body = FBuffer.left(size);
+    } else if (answer.status >= 200 && answer.status != 204 && answer.status != 304) {
+        // No length: the body ends with the connection.
+        WaitFor([&] { return FBuffer.size() > MaxBodyBytes; }, remaining());
+        if (FSocket->state() != QAbstractSocket::UnconnectedState)
+            throw EZQError(FBuffer.size() > MaxBodyBytes ? Damaged : TimedOut);
+        answer.body = FBuffer;
+        FSocket.reset();
+    }
+    if (!keepAlive)
+        FSocket.reset();
+    return answer;
+}
+
+THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int APort,
+                                           const QByteArray& AVerb, const QByteArray& ATarget,
+                                           const QList<QPair<QByteArray, QByteArray>>& AHeaders,
+                                           const QByteArray& ABody, int ATimeoutMilliseconds)
+{
+    QByteArray request = AVerb + ' ' + ATarget + " HTTP/1.1\r\nHost: " + AHost.toUtf8() + ':' +
+                         QByteArray::number(APort) + "\r\n";
+    for (const auto& [name, value] : AHeaders)
+        request += name + ": " + value + "\r\n";
+    request += "Content-Length: " + QByteArray::number(ABody.size()) + "\r\n\r\n" + ABody;
+
+    const QString endpoint = QStringLiteral("%1:%2:%3").arg(ATls).arg(AHost).arg(APort);
+    const bool kept = FSocket && FEndpoint == endpoint && FSocket->state() == QAbstractSocket::ConnectedState;
+    if (!kept) {
+        Connect(ATls, AHost, APort, ATimeoutMilliseconds);
+        FEndpoint = endpoint;
+    }
+    if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
+        return *answer;
+    if (!kept)
+        throw EZQError(QStringLiteral("Connection closed"));
+    Connect(ATls, AHost, APort, ATimeoutMilliseconds); // once more on a fresh connection
+    if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
+        return *answer;
+    throw EZQError(QStringLiteral("Connection closed"));
+}

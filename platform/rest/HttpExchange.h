@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkProxy>
+#include <QObject>
+#include <QPair>
+#include <QSslConfiguration>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSslSocket;
+
+// One HTTP/1.1 request and its answer at a time, over a connection kept between requests (TLS or plain,
+// directly or through an HTTP proxy). The request line carries the target exactly as given: the server
+// methods' arguments are percent-encoded path segments that must arrive as sent, "%2E" and all, which a
+// URL class would normalise ("%2E" to ".", and "." and ".." segments removed).
+class THttpExchange : public QObject
+{
+public:
+    struct TAnswer
+    {
+        int status = 0;
+        QByteArray reason;
+        QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+        QByteArray body;
+
+        QByteArray Header(const QByteArray& ALowerName) const;
+    };
+
+    explicit THttpExchange(QObject* AParent = nullptr);
+    ~THttpExchange() override;
+
+    void SetProxy(const QNetworkProxy& AProxy);
+    void SetTls(const QSslConfiguration& ATls) { FTls = ATls; }
+
+    // Sends the request and waits for the whole answer in a local event loop that takes no user input.
+    // Throws EZQError with the network's text when no answer comes (refused, broken, timed out, damaged).
+    TAnswer Send(bool ATls, const QString& AHost, int APort, const QByteArray& AVerb,
+                 const QByteArray& ATarget, const QList<QPair<QByteArray, QByteArray>>& AHeaders,
+                 const QByteArray& ABody, int ATimeoutMilliseconds);
+
+    // The most an answer's head and body may hold.
+    static constexpr qsizetype MaxHeadBytes = 64 * 1024;
+    static constexpr qsizetype MaxBodyBytes = 1024 * 1024 * 1024;
+
+private:
+    void Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
+    // None when the connection closed before any byte of an answer.
+    std::optional<TAnswer> Exchange(const QByteArray& ARequest, int ATimeoutMilliseconds);
+    // Waits until ADone holds or the connection fails or the time is up.
+    void WaitFor(const std::function<bool()>& ADone, int ATimeoutMilliseconds);
+
+    std::unique_ptr<QSslSocket> FSocket;
+    QString FEndpoint; // what FSocket is connected to
+    QNetworkProxy FProxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    QSslConfiguration FTls = QSslConfiguration::defaultConfiguration();
+    QByteArray FBuffer;
+};
