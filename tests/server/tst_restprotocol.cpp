@@ -5,8 +5,11 @@
 #include "tests/testsupport/ServerFixture.h"
 #include "util/ZQError.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -269,6 +272,49 @@ private slots:
             QVERIFY2(error.Message().startsWith(QStringLiteral("Error in request execution: ")),
                      qPrintable(error.Message()));
         }
+    }
+
+    // Through a real HTTP proxy (tinyproxy) with its credentials; wrong ones are a request without answer.
+    void callsGoThroughAnHttpProxy()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int proxyPort = probe.serverPort();
+        probe.close();
+        QTemporaryDir dir;
+        QFile config(dir.filePath(QStringLiteral("tinyproxy.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
+                                    "BasicAuth proxyuser proxypass\nConnectPort %2\nLogLevel Error\n"
+                                    "User nobody\nGroup nogroup\n")
+                         .arg(proxyPort)
+                         .arg(FServer->RestPort())
+                         .toUtf8());
+        config.close();
+        QProcess proxy;
+        proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", config.fileName()});
+        QVERIFY(proxy.waitForStarted());
+        QTcpSocket ready;
+        for (int i = 0; i < 100 && ready.state() != QAbstractSocket::ConnectedState; ++i) {
+            QTest::qWait(50);
+            ready.abort();
+            ready.connectToHost(QHostAddress::LocalHost, quint16(proxyPort));
+            ready.waitForConnected(1000);
+        }
+        QCOMPARE(ready.state(), QAbstractSocket::ConnectedState);
+
+        auto connection = connectionFor(QStringLiteral("admin@ps-nord.de"));
+        connection->SetProxy(QStringLiteral("127.0.0.1"), proxyPort, QStringLiteral("proxyuser"),
+                             QStringLiteral("proxypass"));
+        QVERIFY(TFFunctionsMainClient(*connection).Connected());
+        QCOMPARE(read(*connection, QStringLiteral("Customer"), QStringLiteral("SELECT * FROM Customer"))
+                     .rows.size(),
+                 5);
+        connection->SetProxy(QStringLiteral("127.0.0.1"), proxyPort, QStringLiteral("proxyuser"),
+                             QStringLiteral("falsch"));
+        QVERIFY_THROWS_EXCEPTION(EZQError, TFFunctionsMainClient(*connection).Connected());
+        proxy.terminate();
+        proxy.waitForFinished(5000);
     }
 
     void refusedLoginsAndExpiredSessions()
