@@ -32,7 +32,13 @@ public:
         });
     }
 
-    int Port() const { return FServer.serverPort(); }
+    // Points a connection at this endpoint, over plain HTTP.
+    void Aim(TRestConnection& AConnection) const
+    {
+        AConnection.Protocol = QStringLiteral("http");
+        AConnection.Host = QStringLiteral("127.0.0.1");
+        AConnection.Port = FServer.serverPort();
+    }
 
     static QByteArray Answer(const QByteArray& AStatus, const QByteArray& AHeaders, const QByteArray& ABody)
     {
@@ -120,9 +126,7 @@ private slots:
     {
         TRequestRecorder recorder;
         TRestConnection connection;
-        connection.Protocol = QStringLiteral("http");
-        connection.Host = QStringLiteral("127.0.0.1");
-        connection.Port = recorder.Port();
+        recorder.Aim(connection);
         connection.SetUserName(QStringLiteral("anna@zq.de"));
         connection.SetPassword(QStringLiteral("g:heim"));
         TFFunctionsDatabaseClient functions(connection);
@@ -192,9 +196,7 @@ private slots:
     {
         TRequestRecorder recorder;
         TRestConnection connection;
-        connection.Protocol = QStringLiteral("http");
-        connection.Host = QStringLiteral("127.0.0.1");
-        connection.Port = recorder.Port();
+        recorder.Aim(connection);
         TDataSetRows zeta;
         zeta.fields = {{"id", TFieldType::Integer, true}};
         zeta.rows = {{7}};
@@ -244,9 +246,7 @@ private slots:
         recorder.answer = answer;
         recorder.closeAfterAnswer = close;
         TRestConnection connection;
-        connection.Protocol = QStringLiteral("http");
-        connection.Host = QStringLiteral("127.0.0.1");
-        connection.Port = recorder.Port();
+        recorder.Aim(connection);
         connection.TimeoutMilliseconds = 1000;
         TFFunctionsDatabaseClient functions(connection);
         for (int call = 0; call < 2; ++call) {
