@@ -106,11 +106,8 @@ void THttpExchange::Connect(bool ATls, const QString& AHost, int APort, int ATim
         FSocket->connectToHost(AHost, quint16(APort));
         WaitFor([this] { return FSocket->state() == QAbstractSocket::ConnectedState; }, ATimeoutMilliseconds);
     }
-    if (FSocket->state() != QAbstractSocket::ConnectedState || (ATls && !FSocket->isEncrypted())) {
-        const QString reason = FSocket->errorString();
-        FSocket.reset();
-        throw EZQError(reason);
-    }
+    if (FSocket->state() != QAbstractSocket::ConnectedState || (ATls && !FSocket->isEncrypted()))
+        throw EZQError(FSocket->errorString());
 }
 
 std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& ARequest,
@@ -123,9 +120,7 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
         return int(std::max<qint64>(deadline.remainingTime(), 0));
     };
     const auto broken = [&] {
-        const QString reason = FSocket->errorString();
-        FSocket.reset();
-        return EZQError(reason);
+        return EZQError(FSocket->errorString());
     };
 
     WaitFor([this] { return FBuffer.contains("\r\n\r\n") || FBuffer.size() > MaxHeadBytes; }, remaining());
@@ -144,7 +139,7 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
     answer.status = status.value(1).toInt(&ok);
     if (!status.first().startsWith("HTTP/1.") || !ok)
         throw EZQError(Damaged);
-    answer.reason = lines.first().trimmed().split(' ').mid(2).join(' ');
+    answer.reason = status.mid(2).join(' ');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
@@ -195,16 +190,22 @@ THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int 
 
     const QString endpoint = QStringLiteral("%1:%2:%3").arg(ATls).arg(AHost).arg(APort);
     const bool kept = FSocket && FEndpoint == endpoint && FSocket->state() == QAbstractSocket::ConnectedState;
-    if (!kept) {
-        Connect(ATls, AHost, APort, ATimeoutMilliseconds);
-        FEndpoint = endpoint;
-    }
-    if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
-        return *answer;
-    if (!kept)
+    try {
+        if (!kept) {
+            Connect(ATls, AHost, APort, ATimeoutMilliseconds);
+            FEndpoint = endpoint;
+        }
+        if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
+            return *answer;
+        if (kept) {
+            Connect(ATls, AHost, APort, ATimeoutMilliseconds); // once more on a fresh connection
+            if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
+                return *answer;
+        }
         throw EZQError(QStringLiteral("Connection closed"));
-    Connect(ATls, AHost, APort, ATimeoutMilliseconds); // once more on a fresh connection
-    if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
-        return *answer;
-    throw EZQError(QStringLiteral("Connection closed"));
+    } catch (const EZQError&) {
+        // A connection left in the middle of an answer would hand its rest to the next request.
+        FSocket.reset();
+        throw;
+    }
 }

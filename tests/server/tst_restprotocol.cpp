@@ -22,12 +22,14 @@ public:
         Answer("200 OK", "Pragma: dssession=REC-1,dssessionexpires=1\r\n", "{\"result\":[\"\"]}");
     bool closeAfterAnswer = false;
     QList<QByteArray> requests;
+    int connections = 0;
 
     TRequestRecorder()
     {
         FServer.listen(QHostAddress::LocalHost);
         connect(&FServer, &QTcpServer::newConnection, this, [this] {
             QTcpSocket* socket = FServer.nextPendingConnection();
+            ++connections;
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         });
     }
@@ -256,6 +258,21 @@ private slots:
                 QVERIFY2(error.Message().startsWith(result), qPrintable(error.Message()));
             }
         }
+    }
+
+    // A connection given up in the middle of an answer is not used again: its rest is no answer to the next.
+    void aTimedOutConnectionIsDropped()
+    {
+        TRequestRecorder recorder;
+        recorder.answer = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n{";
+        TRestConnection connection;
+        recorder.Aim(connection);
+        connection.TimeoutMilliseconds = 500;
+        TFFunctionsDatabaseClient functions(connection);
+        QVERIFY_THROWS_EXCEPTION(EZQError, functions.getUserID());
+        recorder.answer = TRequestRecorder::Answer("200 OK", {}, "{\"result\":[\"fine\"]}");
+        QCOMPARE(functions.getUserID(), QStringLiteral("fine"));
+        QCOMPARE(recorder.connections, 2);
     }
 
     void certificatesAreChecked()
