@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 
 // One HTTP request as the listener received it: the target is the raw path (and query) of the request
 // line, so that every percent-encoded byte reaches the handler as the client sent it.
@@ -23,6 +24,9 @@ struct THttpRequest
         return {};
     }
 };
+
+// The user name and password of a request's basic authentication; empty when it has none.
+QPair<QString, QString> BasicCredentials(const THttpRequest& ARequest);
 
 struct THttpResponse
 {

@@ -98,3 +98,14 @@ THttpRequest THttpRequestParser::Take()
     FBodyLength = 0;
     return request;
 }
+
+QPair<QString, QString> BasicCredentials(const THttpRequest& ARequest)
+{
+    const QByteArray header = ARequest.Header("authorization");
+    if (!header.startsWith("Basic "))
+        return {};
+    const QString decoded = QString::fromUtf8(QByteArray::fromBase64(header.mid(6)));
+    const qsizetype colon = decoded.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QPair<QString, QString>()
+                     : QPair<QString, QString>(decoded.left(colon), decoded.mid(colon + 1));
+}

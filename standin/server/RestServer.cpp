@@ -7,9 +7,7 @@ namespace {
 // The e-mail address a request names, lower case; enough to tell clients apart, not to trust them.
 QString clientOf(const THttpRequest& ARequest)
 {
-    const QByteArray header = ARequest.Header("authorization");
-    const QByteArray decoded = QByteArray::fromBase64(header.mid(6));
-    return QString::fromUtf8(decoded.left(decoded.indexOf(':'))).toLower();
+    return BasicCredentials(ARequest).first.toLower();
 }
 
 } // namespace

@@ -44,18 +44,6 @@ QJsonObject failure(const QString& AText)
     return {{QStringLiteral("error"), AText}};
 }
 
-// The e-mail and password of the basic authentication; empty when there is none.
-QPair<QString, QString> credentialsOf(const THttpRequest& ARequest)
-{
-    const QByteArray header = ARequest.Header("authorization");
-    if (!header.startsWith("Basic "))
-        return {};
-    const QString decoded = QString::fromUtf8(QByteArray::fromBase64(header.mid(6)));
-    const qsizetype colon = decoded.indexOf(QLatin1Char(':'));
-    return colon < 0 ? QPair<QString, QString>()
-                     : QPair<QString, QString>(decoded.left(colon), decoded.mid(colon + 1));
-}
-
 bool passwordMatches(const QString& APassword, const QString& AStored)
 {
     // An empty stored password lets nobody in.
@@ -141,7 +129,7 @@ TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest)
     for (qsizetype i = 4; i < segments.size(); ++i)
         arguments << QUrl::fromPercentEncoding(segments[i]);
 
-    const auto [email, password] = credentialsOf(ARequest);
+    const auto [email, password] = BasicCredentials(ARequest);
     QString session = SessionIdOfPragma(ARequest.Header("pragma"));
     std::optional<TServerUser> user;
     if (!session.isEmpty()) {
