@@ -145,6 +145,13 @@ bool TFServCon::TestConnection(bool AMayRenew)
     }
 }
 
+void TFServCon::EnsureConnected()
+{
+    // A false answer means the session had expired and was renewed: the second test uses the new one.
+    if (!isConnected() && !isConnected())
+        throw EZQError(QStringLiteral("Die Sitzung beim Server konnte nicht erneuert werden."));
+}
+
 void TFServCon::Disconnect()
 {
     try {
@@ -230,8 +237,7 @@ TMemTable* TFServCon::Descriptor(const QString& AName)
 void TFServCon::getOneTable(const QString& ATablename, const QString& ASQL, const QString& AOrderBY)
 {
     TDataTable& table = Table(ATablename);
-    if (!isConnected())
-        return;
+    EnsureConnected();
     if (TMemTable* descriptor = Descriptor(table.objectName())) {
         descriptor->FSQL = ASQL;
         descriptor->FOrder = AOrderBY;
@@ -250,10 +256,15 @@ void TFServCon::getOneTable(const QString& ATablename, const QString& ASQL, cons
                          [&](const TFieldDef& AField) { return AField.name == name; }))
             table.RemoveField(name);
     }
+    // A column of the table's definition keeps its flags whatever the answer says of it: a column that came
+    // back flagged as joined would never be sent again.
+    const TServerTableDef* definition = FindServerTableDef(ATablename);
     for (const TFieldDef& field : rows.fields) {
-        if (std::none_of(table.Fields().begin(), table.Fields().end(),
-                         [&](const TFieldDef& AField) { return AField.name == field.name; }))
-            table.AddField(field);
+        if (std::any_of(table.Fields().begin(), table.Fields().end(),
+                        [&](const TFieldDef& AField) { return AField.name == field.name; }))
+            continue;
+        const TFieldDef* defined = definition ? definition->Field(field.name) : nullptr;
+        table.AddField(defined ? *defined : field);
     }
     table.AppendRows(std::move(rows));
 }
@@ -261,8 +272,9 @@ void TFServCon::getOneTable(const QString& ATablename, const QString& ASQL, cons
 void TFServCon::postTable(const QString& ATablename, bool ADriectGetTable)
 {
     TDataTable& table = Table(ATablename);
-    if (DeactivatePost || !isConnected())
+    if (DeactivatePost)
         return;
+    EnsureConnected();
     table.CheckBrowseMode();
     const QString answer = FunctionsDB().postSelecedTable(ATablename, {{ATablename, table.ChangeLog()}});
     if (!answer.isEmpty())
@@ -275,6 +287,18 @@ void TFServCon::postTable(const QString& ATablename, bool ADriectGetTable)
     if (!ChachedUpdateID.isEmpty())
         table.Locate(QStringLiteral("chachedupdateid"), ChachedUpdateID);
     ChachedUpdateID.clear();
+}
+
+void TFServCon::RefreshTable(const QString& ATablename)
+{
+    TDataTable& table = Table(ATablename);
+    const QVariant current = table.Active() ? table.Value(QStringLiteral("id")) : QVariant();
+    const TMemTable* descriptor = Descriptor(table.objectName());
+    if (!descriptor || descriptor->FSQL.isEmpty())
+        return;
+    getOneTable(ATablename, descriptor->FSQL, descriptor->FOrder);
+    if (!current.isNull())
+        table.Locate(QStringLiteral("id"), current);
 }
 
 TDataSetRows TFServCon::getDataSetFromTable(const QString& ATablename, const QString& ASQL)
@@ -302,7 +326,10 @@ void TFServCon::BeforeSend(TDataTable& DataSet)
 
 void TFServCon::mtorgauserBeforePost(TDataTable& DataSet)
 {
-    DataSet.SetValue(QStringLiteral("orga_id"), OrgaID());
+    // The logged-in user's own account stays in its organisation, whichever one he is working for.
+    if (DataSet.State() == TDataTable::TState::Insert ||
+        DataSet.Value(QStringLiteral("id")).toString() != FServerLoginUserID)
+        DataSet.SetValue(QStringLiteral("orga_id"), OrgaID());
     BeforeSend(DataSet);
 }
 

@@ -66,6 +66,9 @@ public:
 
     void getOneTable(const QString& ATablename, const QString& ASQL, const QString& AOrderBY);
     void postTable(const QString& ATablename, bool ADriectGetTable);
+    // Loads the table anew with its last query and order, keeping the current row by its id where it is
+    // still there.
+    void RefreshTable(const QString& ATablename);
     TDataSetRows getDataSetFromTable(const QString& ATablename, const QString& ASQL);
     void SetFilter(const QString& ATablename, const QString& Filter);
     void ResetFunctions();
@@ -85,6 +88,8 @@ public:
 
 private:
     bool TestConnection(bool AMayRenew);
+    // The connection test for a call that must reach the server: raises EZQError when it cannot.
+    void EnsureConnected();
     void CreateTables();
     TMemTable* Descriptor(const QString& AName);
 

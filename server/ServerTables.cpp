@@ -90,3 +90,21 @@ const QList<TServerTableDef>& ServerTableDefs()
     static const QList<TServerTableDef> tables = definitions();
     return tables;
 }
+
+const TServerTableDef* FindServerTableDef(const QString& AName)
+{
+    for (const TServerTableDef& table : ServerTableDefs()) {
+        if (table.name.compare(AName, Qt::CaseInsensitive) == 0)
+            return &table;
+    }
+    return nullptr;
+}
+
+const TFieldDef* TServerTableDef::Field(const QString& AName) const
+{
+    for (const TFieldDef& field : fields) {
+        if (field.name.compare(AName, Qt::CaseInsensitive) == 0)
+            return &field;
+    }
+    return nullptr;
+}

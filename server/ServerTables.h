@@ -12,10 +12,15 @@ struct TServerTableDef
     TFieldDefs fields;
     bool filterIgnoresCase = false;
     bool keepsChangeLog = true;
+
+    // The column of that name, case ignored; null when the table has none.
+    const TFieldDef* Field(const QString& AName) const;
 };
 
 // All fourteen, in the data module's order.
 const QList<TServerTableDef>& ServerTableDefs();
+// The definition of the table of that name, case ignored; null when there is none.
+const TServerTableDef* FindServerTableDef(const QString& AName);
 
 // The in-memory table's name for a server table ("mt" + name).
 inline QString MemTableName(const QString& ATableName)

@@ -58,6 +58,13 @@ void TLinkListControlToField::FollowCursor()
 
 void TLinkListControlToField::Choose(int AIndex)
 {
-    if (FActive && Table() && AIndex >= 0 && AIndex < Table()->RecordCount())
+    if (!FActive || !Table() || AIndex < 0 || AIndex >= Table()->RecordCount())
+        return;
+    try {
         Table()->MoveTo(AIndex);
+    } catch (...) {
+        // The row being left could not be posted: the list shows where the table stayed.
+        FollowCursor();
+        throw;
+    }
 }

@@ -123,6 +123,7 @@ void TDataTable::Open()
 
 void TDataTable::Close()
 {
+    ++FLoadCount;
     FRows.clear();
     FDeleted.clear();
     FView.clear();
@@ -314,10 +315,15 @@ void TDataTable::Post()
     if (BeforePost)
         BeforePost(*this);
 
+    const TState posted = FState;
+    const TRowValues buffer = FEditBuffer;
+    const qsizetype cursorRow = StoredRowAtCursor();
     qsizetype stored;
+    TStoredRow previous;
     if (FState == TState::Edit) {
-        stored = StoredRowAtCursor();
+        stored = cursorRow;
         TStoredRow& row = FRows[stored];
+        previous = row;
         if (row.values != FEditBuffer) {
             row.values = FEditBuffer;
             if (!FCachedUpdates)
@@ -340,8 +346,24 @@ void TDataTable::Post()
     SetState(TState::Browse);
     RebuildView(stored);
     NotifyReset();
-    if (AfterPost)
-        AfterPost(*this);
+    const quint64 loads = FLoadCount;
+    try {
+        if (AfterPost)
+            AfterPost(*this);
+    } catch (...) {
+        // The row did not reach its destination and nothing was reloaded: the user keeps his edit.
+        if (loads == FLoadCount) {
+            if (posted == TState::Edit)
+                FRows[stored] = std::move(previous);
+            else
+                FRows.removeAt(stored);
+            RebuildView(posted == TState::Edit ? stored : cursorRow);
+            FEditBuffer = buffer;
+            SetState(posted);
+            NotifyReset();
+        }
+        throw;
+    }
 }
 
 void TDataTable::Cancel()
@@ -365,15 +387,29 @@ void TDataTable::Delete()
         return;
     const qsizetype stored = StoredRowAtCursor();
     const int key = KeyField();
-    if (FCachedUpdates && FRows[stored].status != TRowStatus::Inserted)
+    const bool logged = FCachedUpdates && FRows[stored].status != TRowStatus::Inserted;
+    if (logged)
         FDeleted.append({key >= 0 ? FRows[stored].originals.value(key) : QVariant(), ++FChangeCounter});
-    FRows.removeAt(stored);
+    TStoredRow removed = FRows.takeAt(stored);
     const int cursor = FCursor;
     RebuildView(-1);
     FCursor = FView.isEmpty() ? -1 : std::min(cursor, RecordCount() - 1);
     NotifyReset();
-    if (AfterDelete)
-        AfterDelete(*this);
+    const quint64 loads = FLoadCount;
+    try {
+        if (AfterDelete)
+            AfterDelete(*this);
+    } catch (...) {
+        // The deletion did not reach its destination and nothing was reloaded: the row comes back.
+        if (loads == FLoadCount) {
+            if (logged)
+                FDeleted.removeLast();
+            FRows.insert(stored, std::move(removed));
+            RebuildView(stored);
+            NotifyReset();
+        }
+        throw;
+    }
 }
 
 TChangeLog TDataTable::ChangeLog() const

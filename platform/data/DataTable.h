@@ -24,7 +24,9 @@ private:
 // into the rows and, with cached updates on, recorded in a change log until the table is next loaded.
 // A sort order ("a;b:D"), a filter expression ("column=value") and a record-filter handler decide which
 // rows are visible and in which order; the cursor moves over the visible rows. A pending row is posted
-// before the cursor moves. Views follow through the signals, which stay silent while the bound controls
+// before the cursor moves. When the after-post or after-delete hook fails without the table having been
+// closed in the meantime, the row returns to what it was before: the edit is pending again, the deleted
+// row is back. Views follow through the signals, which stay silent while the bound controls
 // are disabled and end with one reset when they are enabled again.
 class TDataTable : public QObject
 {
@@ -166,6 +168,7 @@ private:
     TRowValues FEditBuffer;
     int FInsertAt = -1; // visible position of a row being inserted
     quint64 FChangeCounter = 0;
+    quint64 FLoadCount = 0; // closings, so that a failed hook can tell whether the rows were reloaded
     bool FCachedUpdates = true;
 
     QString FFilterText;

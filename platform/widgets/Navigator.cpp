@@ -124,8 +124,8 @@ void TNavigator::Act(TButton AButton)
         break;
     case Delete:
         if (QMessageBox::question(window(), QApplication::applicationName(),
-                                  QStringLiteral("Datensatz löschen?"),
-                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                                  QStringLiteral("Datensatz löschen?"), QMessageBox::Ok | QMessageBox::Cancel,
+                                  QMessageBox::Ok) == QMessageBox::Ok)
             table->Delete();
         break;
     case Post:

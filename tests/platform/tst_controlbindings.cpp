@@ -181,14 +181,15 @@ private slots:
         QCOMPARE(FTable->RecordCount(), 2);
 
         {
-            TMessageBoxCatcher catcher(QMessageBox::No);
+            TMessageBoxCatcher catcher(QMessageBox::Cancel);
             QTest::mouseClick(navigator.Button(TNavigator::Delete), Qt::LeftButton);
             QVERIFY(catcher.Caught());
             QCOMPARE(catcher.Text(), QStringLiteral("Datensatz löschen?"));
+            QCOMPARE(catcher.DefaultButton(), QMessageBox::Ok);
             QCOMPARE(FTable->RecordCount(), 2);
         }
         {
-            TMessageBoxCatcher catcher(QMessageBox::Yes);
+            TMessageBoxCatcher catcher(QMessageBox::Ok);
             QTest::mouseClick(navigator.Button(TNavigator::Delete), Qt::LeftButton);
             QVERIFY(catcher.Caught());
             QCOMPARE(FTable->RecordCount(), 1);

@@ -195,6 +195,53 @@ private slots:
         QCOMPARE(table->ChangeLog()[0].values.value("city"), QVariant("gestempelt"));
     }
 
+    // A hook that fails (the server refused the change) leaves the user's edit pending and the deleted row
+    // in place; a hook that reloaded the table before failing leaves the reloaded rows.
+    void failedHooksKeepTheEdit()
+    {
+        auto table = loadedTable();
+        bool reload = false;
+        const auto refuse = [&](TDataTable& ATable) {
+            if (reload) {
+                ATable.Close();
+                ATable.AppendRows(customers());
+            }
+            throw EZQError(QStringLiteral("abgelehnt"));
+        };
+        table->AfterPost = refuse;
+        table->AfterDelete = refuse;
+        table->Next();
+        table->SetValue("city", "Kiel");
+        QVERIFY_THROWS_EXCEPTION(EZQError, table->Post());
+        QCOMPARE(table->State(), TDataTable::TState::Edit);
+        QCOMPARE(table->RecNo(), 1);
+        QCOMPARE(table->Value("city"), QVariant("Kiel"));
+        table->Cancel();
+        QCOMPARE(table->Value("city"), QVariant("berlin"));
+        QVERIFY(table->ChangeLog().isEmpty());
+
+        table->Insert();
+        table->SetValue("name", "Neu");
+        QVERIFY_THROWS_EXCEPTION(EZQError, table->Post());
+        QCOMPARE(table->State(), TDataTable::TState::Insert);
+        QCOMPARE(table->Value("name"), QVariant("Neu"));
+        table->Cancel();
+        QCOMPARE(visibleIds(*table), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(table->RecNo(), 1);
+
+        QVERIFY_THROWS_EXCEPTION(EZQError, table->Delete());
+        QCOMPARE(visibleIds(*table), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(table->RecNo(), 1);
+        QVERIFY(table->ChangeLog().isEmpty());
+
+        reload = true;
+        table->SetValue("city", "Kiel");
+        QVERIFY_THROWS_EXCEPTION(EZQError, table->Post());
+        QCOMPARE(table->State(), TDataTable::TState::Browse);
+        QCOMPARE(visibleIds(*table), (QList<int>{1, 2, 3, 4}));
+        QVERIFY(table->ChangeLog().isEmpty());
+    }
+
     void locateFindsExactValues()
     {
         auto table = loadedTable();

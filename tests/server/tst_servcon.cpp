@@ -1,3 +1,4 @@
+#include "config/DESCrypt.h"
 #include "pages/ZQParams.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/ServerFixture.h"
@@ -228,7 +229,9 @@ private slots:
         QCOMPARE(customers.RecordCount(), 1);
     }
 
-    void refusedPostKeepsTheChangeLog()
+    // A change the server refused is not dropped: the row is being edited again, a refused deletion leaves
+    // the row in place, and nothing unsent waits in the change log.
+    void refusedPostKeepsTheEditPending()
     {
         logIn(QStringLiteral("praxis@ps-nord.de"));
         FServCon->getOneTable(
@@ -245,13 +248,19 @@ private slots:
         customers.SetValue("city", "y");
         const QString error = errorOf([&] { customers.Post(); });
         QVERIFY2(error.startsWith(QStringLiteral("Keine Berechtigung")), qPrintable(error));
-        QCOMPARE(customers.ChangeLog().size(), 1);
-        QCOMPARE(customers.RecordCount(), 3);
+        QCOMPARE(customers.State(), TDataTable::TState::Insert);
+        QCOMPARE(customers.Value("customername"), QVariant("Nicht erlaubt"));
+        QVERIFY(customers.ChangeLog().isEmpty());
+        QCOMPARE(customers.RecordCount(), 2);
         QVERIFY(!FServCon->ChachedUpdateID.isEmpty());
+        customers.Cancel();
 
         customers.First();
+        const QVariant first = customers.Value("id");
         QVERIFY(errorOf([&] { customers.Delete(); }).startsWith(QStringLiteral("Keine Berechtigung")));
-        QCOMPARE(customers.ChangeLog().size(), 2);
+        QVERIFY(customers.ChangeLog().isEmpty());
+        QCOMPARE(customers.RecordCount(), 2);
+        QCOMPARE(customers.Value("id"), first);
     }
 
     void filtersAndReset()
@@ -271,6 +280,87 @@ private slots:
         QCOMPARE(customers.RecordCount(), 5);
         QVERIFY(!customers.AfterScroll);
         QVERIFY(customers.Filter().isEmpty());
+    }
+
+    // A column of the table's definition keeps its flags when a later answer brings it back: the password
+    // written after a load without it is sent, and the user logs in with it.
+    void passwordWrittenAfterANarrowLoadIsSent()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        FServCon->getOneTable(TableOrgauser, QStringLiteral("SELECT id, name FROM Orgauser WHERE id=6"),
+                              QString());
+        TDataTable& users = FServCon->Table(TableOrgauser);
+        QVERIFY(!users.HasField("password"));
+        // An expression column, which the server reports as not the table's own.
+        FServCon->getOneTable(
+            TableOrgauser,
+            QStringLiteral("SELECT u.*, (SELECT '' || password FROM Orgauser WHERE id=u.id) "
+                           "AS password FROM (SELECT id, email, name, active, changeddate, rights, "
+                           "chachedupdateid, orga_id FROM "
+                           "Orgauser) u WHERE u.id=6"),
+            QString());
+        QVERIFY(!users.Fields()[users.FieldIndex("password")].joined);
+        users.SetValue("password", HashPassword(QStringLiteral("neues-pw")));
+        users.Post();
+
+        TFServCon other{TMyProxyConf()};
+        FServer->Aim(other.RestCon());
+        other.SetLoginUsername(QStringLiteral("standard@ps-nord.de"));
+        other.SetLoginPassword(QStringLiteral("neues-pw"));
+        QVERIFY(other.isConnected());
+        other.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
+        QVERIFY(!errorOf([&] { other.isConnected(); }).startsWith(QStringLiteral("<no")));
+    }
+
+    // A post or load after the session expired goes out on the renewed session instead of being skipped.
+    void callsAfterAnExpiryReachTheServer()
+    {
+        TServerFixture shortLived(1);
+        QVERIFY2(shortLived.Error().isEmpty(), qPrintable(shortLived.Error()));
+        TFServCon servCon{TMyProxyConf()};
+        shortLived.Aim(servCon.RestCon());
+        servCon.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
+        servCon.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
+        servCon.SetSessionVariable();
+        servCon.getOneTable(TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE id=1"), QString());
+        TDataTable& customers = servCon.Table(TableCustomer);
+        customers.SetValue("city", "Husum");
+        QTest::qWait(1600);
+        customers.Post();
+        QCOMPARE(customers.State(), TDataTable::TState::Browse);
+        QTest::qWait(1600);
+        servCon.getOneTable(TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE id=1"), QString());
+        QCOMPARE(customers.Value("city"), QVariant("Husum"));
+    }
+
+    // Staff working for another organisation keep their own account where it is; other rows they post
+    // join the organisation worked for.
+    void ownAccountKeepsItsOrganisation()
+    {
+        logIn(QStringLiteral("installer@zq-software.de"));
+        FServCon->SetOrgaID(QStringLiteral("2"));
+        FServCon->getOneTable(TableOrgauser, QStringLiteral("SELECT * FROM Orgauser WHERE id IN (3, 4)"),
+                              QStringLiteral("id"));
+        TDataTable& users = FServCon->Table(TableOrgauser);
+        QCOMPARE(FServCon->ServerLoginUserID(), QStringLiteral("3"));
+        users.SetValue("name", "Ines I.");
+        users.Post();
+        users.Locate("id", 4);
+        users.SetValue("name", "Bernd B.");
+        users.Post();
+        QCOMPARE(column(users, "orga_id"), (QStringList{"1", "2"}));
+        QCOMPARE(column(users, "name"), (QStringList{"Ines I.", "Bernd B."}));
+    }
+
+    void refreshKeepsTheCurrentRow()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        TDataTable& customers = loadCustomers(QStringLiteral("customername"));
+        customers.Locate("customername", "MVZ Ostufer");
+        const QVariant id = customers.Value("id");
+        FServCon->RefreshTable(TableCustomer);
+        QCOMPARE(customers.Value("id"), id);
+        QCOMPARE(FServCon->MemTableList().size(), 14);
     }
 
     void unknownTablesAreErrors()

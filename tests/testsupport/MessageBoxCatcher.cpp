@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 
 TMessageBoxCatcher::TMessageBoxCatcher(QMessageBox::StandardButton AAnswer) : FAnswer(AAnswer)
 {
@@ -13,6 +14,8 @@ void TMessageBoxCatcher::Poll()
 {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         FText = box->text();
+        FDefaultButton =
+            box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
         FCaught = true;
         // A click, as the user's, so that the box reports the button as the one chosen.
         if (QAbstractButton* button = box->button(FAnswer))

@@ -17,6 +17,8 @@ public:
 
     bool Caught() const { return FCaught; }
     const QString& Text() const { return FText; }
+    // The button that Enter would have pressed.
+    QMessageBox::StandardButton DefaultButton() const { return FDefaultButton; }
 
 private:
     void Poll();
@@ -26,4 +28,5 @@ private:
     int FPollsLeft = 250; // 5 seconds at 20 ms
     bool FCaught = false;
     QString FText;
+    QMessageBox::StandardButton FDefaultButton = QMessageBox::NoButton;
 };
