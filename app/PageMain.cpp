@@ -3,6 +3,8 @@
 #include "app/HomePage.h"
 #include "app/MenuIcons.h"
 #include "config/ZQCConfig.h"
+#include "pages/FConfig.h"
+#include "pages/FCustomer.h"
 #include "pages/Frame.h"
 #include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
@@ -126,8 +128,24 @@ void TFPageMain::FormShow()
 
 void TFPageMain::closeEvent(QCloseEvent* AEvent)
 {
+    bool posted = false;
+    HandlerGuard::Run([this, &posted] {
+        PostPageEdits();
+        posted = true;
+    });
+    // An edit that did not reach the server keeps the window open, with the error shown.
+    if (!posted) {
+        AEvent->ignore();
+        return;
+    }
     QWidget::closeEvent(AEvent);
     HandlerGuard::Run([this] { FormClose(); });
+}
+
+void TFPageMain::PostPageEdits()
+{
+    if (FCurrentFrame && FConnected)
+        FCurrentFrame->PostPendingEdits();
 }
 
 void TFPageMain::FormClose()
@@ -242,6 +260,13 @@ void TFPageMain::RefreshListLinks(const QString& ATablename)
 
 void TFPageMain::MenuEntryClick(int AIndex)
 {
+    try {
+        PostPageEdits();
+    } catch (...) {
+        // The page stays, and so does its entry in the menu.
+        ListBox1->setCurrentRow(Pager->currentIndex());
+        throw;
+    }
     Pager->setCurrentIndex(AIndex);
     MenueMain->HideMaster();
     FConfig.ConfigFile().SetLastTabIndex(SelectedMenuEntry());
@@ -299,6 +324,7 @@ void TFPageMain::Button1Click()
     TDataTable* orgas = Orga->DataSet();
     if (!orgas || orgas->IsEmpty())
         return;
+    PostPageEdits();
     FServCon.SetOrgaID(orgas->Value(QStringLiteral("id")).toString());
     Pager->setCurrentIndex(P1_Home);
     MenueOrga->HideMaster();

@@ -76,6 +76,8 @@ private:
     void FrameStart();
     void FrameClose();
     void PagerChange();
+    // Posts what the current page is editing before the page is left; raises the post's error.
+    void PostPageEdits();
     void EnterFramePage(TFrame* AFrame, const char* AHeader);
     void MenueStartShowing();
     void MenueStartHiding();

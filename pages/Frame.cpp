@@ -2,8 +2,7 @@
 
 #include "platform/bind/BindSource.h"
 
-#include <QComboBox>
-#include <QVBoxLayout>
+#include <QApplication>
 
 TFrame::TFrame(TFServCon& AServCon, QWidget* AParent) : QWidget(AParent), FServCon(AServCon) {}
 
@@ -12,17 +11,21 @@ TBindSource* TFrame::AddDataSource(const QString& AName)
     return new TBindSource(AName, this);
 }
 
+void TFrame::PostPendingEdits()
+{
+    // An edit writes its text into the row when it loses the focus.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        focused->clearFocus();
+    for (TBindSource* source : DataSources()) {
+        if (TDataTable* table = source->DataSet(); table && table->Active())
+            table->CheckBrowseMode();
+    }
+}
+
 QList<TBindSource*> TFrame::DataSources() const
 {
     return findChildren<TBindSource*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-TFCustomer::TFCustomer(TFServCon& AServCon, QWidget* AParent) : TFrame(AServCon, AParent)
-{
-    setObjectName(QStringLiteral("FCustomer"));
-    AddDataSource(QStringLiteral("Customer"));
-    AddDataSource(QStringLiteral("Customertype"));
-    AddDataSource(QStringLiteral("Softwaresystem"));
 }
 
 TFDownloads::TFDownloads(TFServCon& AServCon, QWidget* AParent) : TFrame(AServCon, AParent)
@@ -38,15 +41,4 @@ TFUpdates::TFUpdates(TFServCon& AServCon, QWidget* AParent) : TFrame(AServCon, A
     for (const char* name :
          {"Updateversion", "Filename", "Filenameversion", "Conupversionpraxis", "Customer"})
         AddDataSource(QLatin1String(name));
-}
-
-TFConfig::TFConfig(TFServCon& AServCon, QWidget* AParent)
-    : TFrame(AServCon, AParent), CB_Userrecht(new QComboBox(this))
-{
-    setObjectName(QStringLiteral("FConfig"));
-    for (const char* name : {"orgauser", "customer", "concustomeruser"})
-        AddDataSource(QLatin1String(name));
-    CB_Userrecht->setObjectName(QStringLiteral("CB_Userrecht"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(CB_Userrecht, 0, Qt::AlignLeft | Qt::AlignTop);
 }

@@ -16,6 +16,9 @@ public:
     TFrame(TFServCon& AServCon, QWidget* AParent);
 
     virtual void FrameShow() = 0;
+    // Posts the row being edited in any of the page's tables, with what the focused control holds; raises
+    // the post's error, and the edit stays pending.
+    void PostPendingEdits();
 
     // The frame's data sources, in the order they were made.
     QList<TBindSource*> DataSources() const;
@@ -26,15 +29,7 @@ protected:
     TFServCon& FServCon;
 };
 
-// The four work areas. Each is built out in its own right; until then a page offers its data sources.
-class TFCustomer : public TFrame
-{
-    Q_OBJECT
-public:
-    TFCustomer(TFServCon& AServCon, QWidget* AParent);
-    void FrameShow() override {}
-};
-
+// The two work areas still to be built out; until then each offers its data sources.
 class TFDownloads : public TFrame
 {
     Q_OBJECT
@@ -49,16 +44,4 @@ class TFUpdates : public TFrame
 public:
     TFUpdates(TFServCon& AServCon, QWidget* AParent);
     void FrameShow() override {}
-};
-
-class QComboBox;
-
-class TFConfig : public TFrame
-{
-    Q_OBJECT
-public:
-    TFConfig(TFServCon& AServCon, QWidget* AParent);
-    void FrameShow() override {}
-
-    QComboBox* CB_Userrecht;
 };

@@ -64,7 +64,7 @@ TLinkControlToField::TLinkControlToField(TBindSource* ASource, const QString& AF
 void TLinkControlToField::Show()
 {
     TDataTable* table = FFollower ? FFollower->Table() : nullptr;
-    if (!FControl)
+    if (!FControl || !FActive)
         return;
     const bool bound = table && table->Active() && table->HasField(FFieldName);
     const bool joined = bound && table->Fields()[table->FieldIndex(FFieldName)].joined;
@@ -77,13 +77,19 @@ void TLinkControlToField::Show()
 void TLinkControlToField::Write()
 {
     TDataTable* table = FFollower->Table();
-    if (FShowing || !table || !table->Active() || !table->HasField(FFieldName))
+    if (FShowing || !FActive || !table || !table->Active() || !table->HasField(FFieldName))
         return;
     const QVariant value = FRead();
     const QVariant current = table->Value(FFieldName);
     if (value.toString() == current.toString() && value.isNull() == current.isNull())
         return;
     table->SetValue(FFieldName, value);
+}
+
+void TLinkControlToField::SetActive(bool AActive)
+{
+    FActive = AActive;
+    Show();
 }
 
 TLinkControlToField* BindEdit(TBindSource* ASource, const QString& AFieldName, QLineEdit* AEdit)
@@ -124,6 +130,20 @@ TLinkControlToField* BindDateEdit(TBindSource* ASource, const QString& AFieldNam
         },
         ADateEdit);
     QObject::connect(ADateEdit, &QDateTimeEdit::dateTimeChanged, link,
+                     HandlerGuard::Guarded(link, &TLinkControlToField::Write));
+    return link;
+}
+
+TLinkControlToField* BindTextCombo(TBindSource* ASource, const QString& AFieldName, QComboBox* ACombo)
+{
+    auto* link = new TLinkControlToField(
+        ASource, AFieldName, ACombo, [ACombo] { return QVariant(ACombo->currentText()); },
+        [ACombo](const QVariant& AValue) {
+            ACombo->setCurrentIndex(
+                AValue.isNull() ? -1 : ACombo->findText(AValue.toString(), Qt::MatchFixedString));
+        },
+        ACombo);
+    QObject::connect(ACombo, &QComboBox::activated, link,
                      HandlerGuard::Guarded(link, &TLinkControlToField::Write));
     return link;
 }

@@ -34,6 +34,9 @@ public:
     void Write();
     // Shows the field's value in the control.
     void Show();
+    // An inactive link neither shows the field nor writes it.
+    void SetActive(bool AActive);
+    bool Active() const { return FActive; }
 
 private:
     QString FFieldName;
@@ -42,6 +45,7 @@ private:
     TShow FShow;
     TDataSetFollower* FFollower = nullptr;
     bool FShowing = false;
+    bool FActive = true;
 };
 
 // Edits and memos write when the user leaves them (or presses Enter in an edit); check boxes and date
@@ -51,5 +55,8 @@ TLinkControlToField* BindEdit(TBindSource* ASource, const QString& AFieldName, Q
 TLinkControlToField* BindMemo(TBindSource* ASource, const QString& AFieldName, QPlainTextEdit* AMemo);
 TLinkControlToField* BindCheckBox(TBindSource* ASource, const QString& AFieldName, QCheckBox* ACheckBox);
 TLinkControlToField* BindDateEdit(TBindSource* ASource, const QString& AFieldName, QDateTimeEdit* ADateEdit);
+// A combo box of fixed texts writes the chosen text; a value that is none of them (case ignored) shows no
+// choice.
+TLinkControlToField* BindTextCombo(TBindSource* ASource, const QString& AFieldName, QComboBox* ACombo);
 TLinkControlToField* BindLookupCombo(TBindSource* ASource, const QString& AFieldName, QComboBox* ACombo,
                                      TBindSource* ALookup, const QString& ADisplayField);

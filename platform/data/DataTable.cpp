@@ -239,6 +239,21 @@ bool TDataTable::Locate(const QString& AFieldName, const QVariant& AValue)
     return false;
 }
 
+bool TDataTable::HasVisibleRow(const QList<QPair<QString, QVariant>>& AValues) const
+{
+    QList<QPair<int, QVariant>> wanted;
+    for (const auto& [name, value] : AValues) {
+        const int field = RequireField(name);
+        wanted.append({field, ConvertToFieldType(value, FFields[field].type)});
+    }
+    return std::any_of(FView.begin(), FView.end(), [&](qsizetype AStored) {
+        return std::all_of(wanted.begin(), wanted.end(), [&](const QPair<int, QVariant>& AWanted) {
+            const QVariant& value = FRows[AStored].values[AWanted.first];
+            return !value.isNull() && !AWanted.second.isNull() && compareValues(value, AWanted.second) == 0;
+        });
+    });
+}
+
 QVariant TDataTable::Value(const QString& AFieldName) const
 {
     const int field = RequireField(AFieldName);

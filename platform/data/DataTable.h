@@ -75,6 +75,8 @@ public:
     void Prior();
     void MoveTo(int AVisibleRow);
     bool Locate(const QString& AFieldName, const QVariant& AValue);
+    // Whether a visible row holds all these values; the cursor stays where it is.
+    bool HasVisibleRow(const QList<QPair<QString, QVariant>>& AValues) const;
 
     // Values: of the current row (its edit buffer while editing) and of any visible row.
     QVariant Value(const QString& AFieldName) const;

@@ -35,6 +35,8 @@ public:
             button.text = FList->ItemButton();
             button.state = QStyle::State_Enabled;
             button.palette = AOption.palette;
+            if (FList->ItemButtonColor().isValid())
+                button.palette.setColor(QPalette::ButtonText, FList->ItemButtonColor());
             button.fontMetrics = AOption.fontMetrics;
             FList->style()->drawControl(QStyle::CE_PushButton, &button, APainter);
             free.setRight(button.rect.left() - 8);
@@ -136,9 +138,10 @@ bool TListView::eventFilter(QObject* AWatched, QEvent* AEvent)
     return true;
 }
 
-void TListView::SetItemButton(const QString& AText)
+void TListView::SetItemButton(const QString& AText, const QColor& AColor)
 {
     FItemButton = AText;
+    FItemButtonColor = AColor;
     FView->viewport()->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/bind/ListControl.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QLineEdit;
@@ -23,9 +24,10 @@ public:
     void SetListItems(const QList<TListItem>& AItems) override;
     void SetCurrentItem(int AIndex) override;
 
-    // Gives every item a button at its right with this text; empty removes the buttons.
-    void SetItemButton(const QString& AText);
+    // Gives every item a button at its right with this text in this colour; empty removes the buttons.
+    void SetItemButton(const QString& AText, const QColor& AColor = QColor());
     const QString& ItemButton() const { return FItemButton; }
+    const QColor& ItemButtonColor() const { return FItemButtonColor; }
     // Told when the user presses an item's button, with the item's index.
     std::function<void(int AIndex)> OnItemButton;
     // Where an item's button is, for a shown item's rectangle.
@@ -48,5 +50,6 @@ private:
     QStandardItemModel* FItems;
     QSortFilterProxyModel* FShown;
     QString FItemButton;
+    QColor FItemButtonColor;
     bool FSettingItems = false; // the binding sets items or the current one: nothing to tell it
 };

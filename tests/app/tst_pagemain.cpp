@@ -2,6 +2,7 @@
 #include "app/PageMain.h"
 #include "config/CryptTools.h"
 #include "config/ZQCConfig.h"
+#include "pages/FCustomer.h"
 #include "pages/Frame.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
@@ -457,7 +458,7 @@ private slots:
     void sixthPageKeepsTheHeader()
     {
         showWindow();
-        showPageArea();
+        logIn(QStringLiteral("admin@ps-nord.de"));
         clickMenuEntry(2);
         FWindow->MenuEntryClick(TFPageMain::P6_CustomerOverview);
         QCOMPARE(currentPage(), QStringLiteral("P6_CustomerOverview"));
@@ -531,7 +532,7 @@ private slots:
     void closingWritesTheConfigurationTwice()
     {
         showWindow();
-        showPageArea();
+        logIn(QStringLiteral("admin@ps-nord.de"));
         clickMenuEntry(2);
         const QString path = FConfig->PathConfigFile();
         FWindow->close();

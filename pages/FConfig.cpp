@@ -1,0 +1,260 @@
+#include "pages/FConfig.h"
+
+#include "config/DESCrypt.h"
+#include "pages/PageParts.h"
+#include "pages/ZQParams.h"
+#include "platform/bind/BindSource.h"
+#include "platform/bind/ControlBindings.h"
+#include "platform/bind/LinkListControlToField.h"
+#include "platform/widgets/ListView.h"
+#include "platform/widgets/Navigator.h"
+#include "server/ServerConnection.h"
+#include "util/HandlerGuard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace ZQParams;
+
+namespace {
+
+constexpr int ListWidth = 300;
+const QColor AssignColor(Qt::darkGreen);
+const QColor WithdrawColor(0xA5, 0x2A, 0x2A); // brown
+
+} // namespace
+
+TFConfig::TFConfig(TFServCon& AServCon, QWidget* AParent)
+    : TFrame(AServCon, AParent), CB_Userrecht(new QComboBox),
+      orgauser(AddDataSource(QStringLiteral("orgauser"))),
+      customer(AddDataSource(QStringLiteral("customer"))),
+      concustomeruser(AddDataSource(QStringLiteral("concustomeruser"))), Nav(new TNavigator)
+{
+    setObjectName(QStringLiteral("FConfig"));
+    auto* staff = new QWidget;
+    staff->setObjectName(QStringLiteral("TabMitarbeiter"));
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(CreateAccountArea());
+    right->addWidget(CreateAssignmentArea(), 1);
+    auto* staffLayout = new QHBoxLayout(staff);
+    staffLayout->addWidget(CreateUserList());
+    staffLayout->addLayout(right, 1);
+
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("TabControl1"));
+    tabs->addTab(staff, QStringLiteral("Mitarbeiter"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs);
+}
+
+QWidget* TFConfig::CreateUserList()
+{
+    auto* list = new TListView;
+    list->setObjectName(QStringLiteral("LV_OrgaUser"));
+    list->setFixedWidth(ListWidth);
+    new TLinkListControlToField(orgauser, QStringLiteral("name"), QString(), list, this);
+    return list;
+}
+
+QWidget* TFConfig::CreateAccountArea()
+{
+    Nav->setObjectName(QStringLiteral("Nav"));
+    Nav->SetDataSource(orgauser);
+    Nav->SetVisibleButtons(TNavigator::AllButtons & ~TNavigator::TButtons(TNavigator::Refresh));
+
+    auto* area = new QWidget;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageParts::TitleBar(QStringLiteral("Accountdaten"), Nav));
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    E_EMail = new QLineEdit;
+    E_EMail->setObjectName(QStringLiteral("E_EMail"));
+    BindEdit(orgauser, QStringLiteral("email"), E_EMail);
+    form->addRow(QStringLiteral("E-Mail Adresse"), E_EMail);
+    auto* name = new QLineEdit;
+    name->setObjectName(QStringLiteral("E_Name"));
+    BindEdit(orgauser, QStringLiteral("name"), name);
+    form->addRow(QStringLiteral("Name"), name);
+
+    E_Password = new QLineEdit;
+    E_Password->setObjectName(QStringLiteral("E_Password"));
+    E_Password->setEchoMode(QLineEdit::Password);
+    auto* savePassword = new QPushButton(QStringLiteral("Passwort speichern"));
+    savePassword->setObjectName(QStringLiteral("BT_SavePassword"));
+    connect(savePassword, &QPushButton::clicked, this,
+            HandlerGuard::Guarded(this, &TFConfig::BT_SavePasswordClick));
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(E_Password, 1);
+    passwordRow->addWidget(savePassword);
+    form->addRow(QStringLiteral("Passwort"), passwordRow);
+
+    CB_Userrecht->setObjectName(QStringLiteral("CB_Userrecht"));
+    LinkUserRights = BindTextCombo(orgauser, QStringLiteral("rights"), CB_Userrecht);
+    form->addRow(QStringLiteral("Userrecht"), CB_Userrecht);
+    return area;
+}
+
+QWidget* TFConfig::CreateAssignmentArea()
+{
+    LayMainPraxuser = new QWidget;
+    LayMainPraxuser->setObjectName(QStringLiteral("LayMainPraxuser"));
+    LV_Customer = new TListView;
+    LV_Customer->setObjectName(QStringLiteral("LV_Customer"));
+    LV_Customer->SetItemButton(QStringLiteral("Recht geben"), AssignColor);
+    new TLinkListControlToField(customer, QStringLiteral("customername"), QString(), LV_Customer, this);
+    LV_Customer->OnItemButton = [this](int AIndex) {
+        customer->DataSet()->MoveTo(AIndex);
+        AssignCustomer();
+    };
+    LV_Concustomeruser = new TListView;
+    LV_Concustomeruser->setObjectName(QStringLiteral("LV_Concustomeruser"));
+    LV_Concustomeruser->SetItemButton(QStringLiteral("Recht enziehen"), WithdrawColor);
+    new TLinkListControlToField(concustomeruser, QStringLiteral("customername"), QString(),
+                                LV_Concustomeruser, this);
+    LV_Concustomeruser->OnItemButton = [this](int AIndex) {
+        concustomeruser->DataSet()->MoveTo(AIndex);
+        WithdrawCustomer();
+    };
+
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(LV_Customer, 1);
+    lists->addWidget(LV_Concustomeruser, 1);
+    auto* layout = new QVBoxLayout(LayMainPraxuser);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageParts::Heading(QStringLiteral("Folgender Account darf diese Praxen verwalten")));
+    layout->addLayout(lists, 1);
+    return LayMainPraxuser;
+}
+
+void TFConfig::FrameShow()
+{
+    const QLocale locale;
+    const bool administrator = locale.toUpper(FServCon.ServerLoginRights()) == locale.toUpper(RightAdmin);
+    if (administrator) {
+        const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
+        FServCon.getOneTable(TableOrgauser,
+                             QStringLiteral("SELECT * FROM ") + TableOrgauser +
+                                 QStringLiteral(" WHERE  orga_id=") + orgaId,
+                             QString());
+        FServCon.getOneTable(TableCustomer,
+                             QStringLiteral("SELECT * FROM ") + TableCustomer +
+                                 QStringLiteral(" WHERE orga_id=") + orgaId,
+                             QString());
+        FServCon.getOneTable(TableConcustomeruser,
+                             QStringLiteral("SELECT ccu.*, c.customername FROM ") + TableConcustomeruser +
+                                 QStringLiteral(" ccu, ") + TableCustomer +
+                                 QStringLiteral(" c WHERE c.id=ccu.customer_id AND c.orga_id=") + orgaId,
+                             QString());
+        TDataTable& customers = FServCon.Table(TableCustomer);
+        customers.SetOnFilterRecord(
+            [this](const TDataRecord& ARecord) { return CustomerFilterRecord(ARecord); });
+        customers.SetFiltered(true);
+    } else {
+        FServCon.getOneTable(TableOrgauser,
+                             QStringLiteral("SELECT * FROM ") + TableOrgauser +
+                                 QStringLiteral(" WHERE  id=") +
+                                 PageParts::SqlId(FServCon.ServerLoginUserID()),
+                             QString());
+        Nav->SetVisibleButtons(TNavigator::Post | TNavigator::Cancel);
+        CB_Userrecht->hide();
+        LinkUserRights->SetActive(false);
+        LayMainPraxuser->hide();
+    }
+    TDataTable& users = FServCon.Table(TableOrgauser);
+    users.AfterScroll = [this](TDataTable&) {
+        OrgauserAfterScroll();
+    };
+    TFServCon::SetDataSetFirst(users);
+}
+
+void TFConfig::OrgauserAfterScroll()
+{
+    TDataTable* users = orgauser->DataSet();
+    const QLocale locale;
+    const bool praxisUser =
+        users && !users->IsEmpty() &&
+        locale.toUpper(users->Value(QStringLiteral("rights")).toString()) == RightPraxisuser;
+    if (!CB_Userrecht->isHidden() && praxisUser) {
+        LayMainPraxuser->show();
+        FServCon.SetFilter(TableConcustomeruser,
+                           QStringLiteral("orgauser_id=") + users->Value(QStringLiteral("id")).toString());
+        RefreshCustomerFilter();
+    } else {
+        LayMainPraxuser->hide();
+    }
+    E_Password->clear();
+}
+
+void TFConfig::RefreshCustomerFilter()
+{
+    if (TDataTable* customers = customer->DataSet())
+        TFServCon::FilterRefresh(*customers);
+}
+
+bool TFConfig::CustomerFilterRecord(const TDataRecord& ARecord) const
+{
+    TDataTable* links = concustomeruser->DataSet();
+    TDataTable* users = orgauser->DataSet();
+    if (!links || !links->Active() || !users || users->IsEmpty())
+        return true;
+    return !links->HasVisibleRow({{QStringLiteral("customer_id"), ARecord.Value(QStringLiteral("id"))},
+                                  {QStringLiteral("orgauser_id"), users->Value(QStringLiteral("id"))}});
+}
+
+void TFConfig::BT_SavePasswordClick()
+{
+    if (E_EMail->text().isEmpty()) {
+        QMessageBox::information(window(), QApplication::applicationName(),
+                                 QStringLiteral("Email bitte erst ausfüllen"), QMessageBox::Ok);
+        return;
+    }
+    TDataTable& users = FServCon.Table(TableOrgauser);
+    users.Edit();
+    const QString password = E_Password->text();
+    users.SetValue(QStringLiteral("password"),
+                   password.isEmpty() ? QStringLiteral("") : HashPassword(password));
+    users.Post();
+    E_Password->clear();
+}
+
+void TFConfig::AssignCustomer()
+{
+    TDataTable* customers = customer->DataSet();
+    TDataTable* users = orgauser->DataSet();
+    if (!customers || customers->IsEmpty() || !users || users->IsEmpty())
+        return;
+    TDataTable& links = FServCon.Table(TableConcustomeruser);
+    links.Append();
+    try {
+        links.SetValue(QStringLiteral("orgauser_id"), users->Value(QStringLiteral("id")));
+        links.SetValue(QStringLiteral("customer_id"), customers->Value(QStringLiteral("id")));
+        links.Post();
+    } catch (...) {
+        // The page offers no way to post or drop a pending assignment: a refused one is dropped.
+        links.Cancel();
+        throw;
+    }
+    RefreshCustomerFilter();
+}
+
+void TFConfig::WithdrawCustomer()
+{
+    TDataTable* links = concustomeruser->DataSet();
+    if (!links || links->IsEmpty())
+        return;
+    links->Delete();
+    RefreshCustomerFilter();
+}

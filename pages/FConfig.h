@@ -1,0 +1,55 @@
+#pragma once
+
+#include "pages/Frame.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TBindSource;
+class TDataRecord;
+class TLinkControlToField;
+class TListView;
+class TNavigator;
+
+// The page "Einstellungen" with its tab "Mitarbeiter": the organisation's users. An administrator (right
+// "ADMIN") edits all of them, their rights and passwords, and assigns customers to the users whose right
+// is "PRAXISUSER"; every other user edits his own account only.
+class TFConfig : public TFrame
+{
+    Q_OBJECT
+
+public:
+    TFConfig(TFServCon& AServCon, QWidget* AParent);
+
+    // Loads the users (for an administrator also the customers and their assignments) and makes the first
+    // user current.
+    void FrameShow() override;
+
+    // The rights offered for choice; the main window fills it.
+    QComboBox* CB_Userrecht;
+
+private:
+    QWidget* CreateUserList();
+    QWidget* CreateAccountArea();
+    QWidget* CreateAssignmentArea();
+
+    void OrgauserAfterScroll();
+    void RefreshCustomerFilter();
+    bool CustomerFilterRecord(const TDataRecord& ARecord) const;
+    void BT_SavePasswordClick();
+    // "Recht geben": assigns the current customer to the current user.
+    void AssignCustomer();
+    // "Recht enziehen": withdraws the current assignment.
+    void WithdrawCustomer();
+
+    TBindSource* orgauser;
+    TBindSource* customer;
+    TBindSource* concustomeruser;
+    TNavigator* Nav;
+    QLineEdit* E_EMail = nullptr;
+    QLineEdit* E_Password = nullptr;
+    TLinkControlToField* LinkUserRights = nullptr;
+    QWidget* LayMainPraxuser = nullptr;
+    TListView* LV_Customer = nullptr;
+    TListView* LV_Concustomeruser = nullptr;
+};

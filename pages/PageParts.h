@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+class TListView;
+
+// Pieces the work-area pages are built from, so that they look alike.
+namespace PageParts {
+
+// A heading over a column or an area.
+QLabel* Heading(const QString& AText);
+// A bar with a title at its left and AControl (a navigator, a button) at its right end.
+QWidget* TitleBar(const QString& ATitle, QWidget* AControl);
+// A column: a heading over a list with its search box.
+QWidget* ListColumn(const QString& AHeading, TListView* AList);
+
+// The decimal text of an id for an SQL text; raises EZQError for anything but digits.
+QString SqlId(const QString& AId);
+
+} // namespace PageParts
