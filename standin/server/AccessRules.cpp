@@ -31,7 +31,8 @@ QString RowCondition(const TServerUser& AUser, const QString& ATable)
         return QStringLiteral("1");
     const QString orga = QString::number(AUser.orgaId);
     const QString user = QString::number(AUser.id);
-    const QString orgaCustomers = QStringLiteral("SELECT id FROM main.Customer WHERE orga_id=") + orga;
+    // Conditions on other tables are lookups of one row by key (correlated EXISTS), so a statement that
+    // reads the table row by row stays linear in the rows it reads.
     if (ATable == QLatin1String("Orga"))
         return QStringLiteral("id=") + orga;
     if (ATable == QLatin1String("Orgauser") || ATable == QLatin1String("Conorgasoftware") ||
@@ -40,15 +41,18 @@ QString RowCondition(const TServerUser& AUser, const QString& ATable)
     if (ATable == QLatin1String("Customer"))
         return QStringLiteral("orga_id=") + orga +
                (SeesAssignedCustomersOnly(AUser)
-                    ? QStringLiteral(
-                          " AND id IN (SELECT customer_id FROM main.Concustomeruser WHERE orgauser_id=%1)")
+                    ? QStringLiteral(" AND EXISTS (SELECT 1 FROM main.Concustomeruser l WHERE "
+                                     "l.customer_id=Customer.id AND l.orgauser_id=%1)")
                           .arg(user)
                     : QString());
     if (ATable == QLatin1String("Concustomeruser"))
-        return QStringLiteral("customer_id IN (") + orgaCustomers + QLatin1Char(')') +
+        return QStringLiteral("EXISTS (SELECT 1 FROM main.Customer c WHERE c.id=Concustomeruser.customer_id "
+                              "AND c.orga_id=%1)")
+                   .arg(orga) +
                (SeesAssignedCustomersOnly(AUser) ? QStringLiteral(" AND orgauser_id=") + user : QString());
     if (ATable == QLatin1String("Conupversionpraxis"))
-        return QStringLiteral("updateversion_id IN (SELECT id FROM main.Updateversion WHERE orga_id=%1)")
+        return QStringLiteral("EXISTS (SELECT 1 FROM main.Updateversion u WHERE "
+                              "u.id=Conupversionpraxis.updateversion_id AND u.orga_id=%1)")
             .arg(orga);
     return QStringLiteral("1");
 }
@@ -56,7 +60,8 @@ QString RowCondition(const TServerUser& AUser, const QString& ATable)
 QString ColumnExpression(const TServerUser& AUser, const QString& ATable, const QString& AColumn)
 {
     if (ATable == QLatin1String("Orgauser") && AColumn == QLatin1String("password"))
-        return QStringLiteral("CASE WHEN id=%1 THEN password ELSE '' END").arg(AUser.id);
+        // Null, not empty: a password set to the empty text is then a change that reaches the server.
+        return QStringLiteral("CASE WHEN id=%1 THEN password END").arg(AUser.id);
     return QLatin1Char('"') + AColumn + QLatin1Char('"');
 }
 

@@ -30,6 +30,8 @@ CREATE INDEX IF NOT EXISTS CustomerOrga ON Customer(orga_id);
 CREATE TABLE IF NOT EXISTS Concustomeruser (
   id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER REFERENCES Customer(id) ON DELETE CASCADE,
   orgauser_id INTEGER REFERENCES Orgauser(id) ON DELETE CASCADE, chachedupdateid TEXT);
+CREATE INDEX IF NOT EXISTS ConcustomeruserCustomer ON Concustomeruser(customer_id);
+CREATE INDEX IF NOT EXISTS ConcustomeruserUser ON Concustomeruser(orgauser_id);
 CREATE TABLE IF NOT EXISTS Software (
   id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, description TEXT, confluenceshortcode TEXT,
   chachedupdateid TEXT, shortcode TEXT);
@@ -42,6 +44,7 @@ CREATE TABLE IF NOT EXISTS Filename (
 CREATE TABLE IF NOT EXISTS Filenameversion (
   id INTEGER PRIMARY KEY AUTOINCREMENT, updateversion TEXT NOT NULL, releasedate DATETIME NOT NULL, changelog TEXT,
   filename_id INTEGER REFERENCES Filename(id), chachedupdateid TEXT);
+CREATE INDEX IF NOT EXISTS FilenameversionFile ON Filenameversion(filename_id);
 CREATE TABLE IF NOT EXISTS Consoftwarefilename (
   id INTEGER PRIMARY KEY AUTOINCREMENT, filename_id INTEGER REFERENCES Filename(id),
   software_id INTEGER REFERENCES Software(id), chachedupdateid TEXT);
@@ -54,6 +57,8 @@ CREATE TABLE IF NOT EXISTS Updateversion (
 CREATE TABLE IF NOT EXISTS Conupversionpraxis (
   id INTEGER PRIMARY KEY AUTOINCREMENT, updateversion_id INTEGER REFERENCES Updateversion(id) ON DELETE CASCADE,
   customer_id INTEGER REFERENCES Customer(id) ON DELETE CASCADE, chachedupdateid TEXT);
+CREATE INDEX IF NOT EXISTS ConupversionpraxisVersion ON Conupversionpraxis(updateversion_id);
+CREATE INDEX IF NOT EXISTS ConupversionpraxisCustomer ON Conupversionpraxis(customer_id);
 CREATE TABLE IF NOT EXISTS ErrorLog (
   id INTEGER PRIMARY KEY AUTOINCREMENT, loggedat DATETIME, orgauser_id INTEGER, functionname TEXT, errortext TEXT);
 )sql";

@@ -70,16 +70,6 @@ QString demoPassword()
     return QLatin1String(TServerFixture::DemoPassword);
 }
 
-// Runs one SQL statement on the database file with the sqlite3 program.
-QByteArray sqlite(TServerFixture& AServer, const QString& ASql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {AServer.DataFolder() + "/zq.sqlite3", ASql});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        qFatal("sqlite3 failed: %s", process.readAllStandardError().constData());
-    return process.readAllStandardOutput().trimmed();
-}
-
 QByteArray percentEncoded(const QString& AText)
 {
     return QUrl::toPercentEncoding(AText);
@@ -121,7 +111,7 @@ private slots:
             1800, 0, QStringList{"--query-seconds", "3", "--query-rows", "5000"});
         QVERIFY2(FServer->Error().isEmpty(), qPrintable(FServer->Error()));
         // Hashes that can be told apart from the praxis user's own.
-        sqlite(*FServer, "UPDATE Orgauser SET password='SECRETHASH'||id WHERE id IN (2, 8)");
+        FServer->Sql("UPDATE Orgauser SET password='SECRETHASH'||id WHERE id IN (2, 8)");
     }
 
     void statementsCannotLeaveTheirUsersRows_data()
@@ -220,7 +210,7 @@ private slots:
         const QString answer =
             post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", rights}}, {}}});
         QVERIFY2(answer.isEmpty() == accepted, qPrintable(answer));
-        QCOMPARE(sqlite(*FServer, "SELECT upper(rights) FROM Orgauser WHERE id=6"),
+        QCOMPARE(FServer->Sql("SELECT upper(rights) FROM Orgauser WHERE id=6"),
                  accepted ? rights.toUpper().toUtf8() : QByteArray("STANDARD"));
         post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "STANDARD"}}, {}}});
     }
@@ -229,10 +219,10 @@ private slots:
     // below STANDARD (only assigned customers).
     void aDamagedStoredRightGrantsNothing()
     {
-        sqlite(*FServer,
-               "UPDATE Orgauser SET rights=CAST(X'5354414E44415244005A51585441444D494E' AS TEXT) WHERE id=6");
+        FServer->Sql(
+            "UPDATE Orgauser SET rights=CAST(X'5354414E44415244005A51585441444D494E' AS TEXT) WHERE id=6");
         const int customers = read("standard@ps-nord.de", "Customer", "SELECT * FROM Customer").rows.size();
-        sqlite(*FServer, "UPDATE Orgauser SET rights='STANDARD' WHERE id=6");
+        FServer->Sql("UPDATE Orgauser SET rights='STANDARD' WHERE id=6");
         QCOMPARE(customers, 0);
         QCOMPARE(read("standard@ps-nord.de", "Customer", "SELECT * FROM Customer").rows.size(), 5);
     }
@@ -418,7 +408,7 @@ private slots:
 
         auto connection = connectionFor("admin@ps-nord.de");
         TFFunctionsDatabaseClient(*connection).postError("f", QString(100000, QLatin1Char('e')));
-        QCOMPARE(sqlite(*FServer, "SELECT max(length(errortext)) FROM ErrorLog"), QByteArray("4000"));
+        QCOMPARE(FServer->Sql("SELECT max(length(errortext)) FROM ErrorLog"), QByteArray("4000"));
     }
 
     // Statements and their answers: the texts of the server arrive as written.

@@ -64,3 +64,12 @@ std::unique_ptr<TRestConnection> TServerFixture::ConnectionFor(const QString& AE
     connection->SetPassword(QLatin1String(DemoPassword));
     return connection;
 }
+
+QByteArray TServerFixture::Sql(const QString& AStatement) const
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {DataFolder() + QStringLiteral("/zq.sqlite3"), AStatement});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        qFatal("sqlite3 failed: %s", process.readAllStandardError().constData());
+    return process.readAllStandardOutput().trimmed();
+}

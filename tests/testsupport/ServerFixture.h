@@ -23,6 +23,9 @@ public:
     QString DataFolder() const { return FDir.filePath(QStringLiteral("data")); }
     QString CaFile() const { return FDir.filePath(QStringLiteral("data/ca.pem")); }
 
+    // Runs one SQL statement on the database file with the sqlite3 program; its output, trimmed.
+    QByteArray Sql(const QString& AStatement) const;
+
     // Points a connection at this server and trusts its certificate authority.
     void Aim(TRestConnection& AConnection) const;
     // A connection aimed at this server with a demo user's credentials.
