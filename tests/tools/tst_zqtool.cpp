@@ -46,6 +46,25 @@ class TestZQTool : public QObject
 
 private:
     QTemporaryDir FDir;
+    std::unique_ptr<TServerFixture> FServer;
+
+    // The arguments of "zqtool call" for a demo user of the test server.
+    QStringList callAs(const QString& AEmail)
+    {
+        if (!FServer)
+            FServer = std::make_unique<TServerFixture>();
+        return {"call",
+                "--host",
+                "127.0.0.1",
+                "--port",
+                QString::number(FServer->RestPort()),
+                "--ca",
+                FServer->CaFile(),
+                "--user",
+                AEmail,
+                "--password",
+                TServerFixture::DemoPassword};
+    }
 
 private slots:
     void encryptAndDecryptPassEveryByte()
@@ -153,6 +172,113 @@ private slots:
         QCOMPARE(refused.exitCode, 2);
         QCOMPARE(refused.error,
                  QByteArray("zqtool: HTTP/1.1 403 Forbidden: Benutzername oder Passwort ist falsch.\n"));
+    }
+
+    // Change logs forged by hand, as a client could send them: the server takes only what the pages may
+    // write, and a refusal leaves the table as it was.
+    void forgedChangeLogsMeetTheWriteRules_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<bool>("accepted");
+        const QString standard = "standard@ps-nord.de", admin = "admin@ps-nord.de";
+        QTest::newRow("own name") << standard << "Orgauser"
+                                  << QByteArray(R"({"kind":"change","id":6,"values":{"name":"Stefan S."}})")
+                                  << true;
+        QTest::newRow("own right") << standard << "Orgauser"
+                                   << QByteArray(R"({"kind":"change","id":6,"values":{"rights":"ADMIN"}})")
+                                   << false;
+        QTest::newRow("own organisation")
+            << standard << "Orgauser" << QByteArray(R"({"kind":"change","id":6,"values":{"orga_id":3}})")
+            << false;
+        QTest::newRow("own row deleted")
+            << standard << "Orgauser" << QByteArray(R"({"kind":"delete","id":6})") << false;
+        QTest::newRow("another user's password")
+            << standard << "Orgauser" << QByteArray(R"({"kind":"change","id":7,"values":{"password":""}})")
+            << false;
+        QTest::newRow("a user inserted")
+            << standard << "Orgauser"
+            << QByteArray(R"({"kind":"insert","values":{"email":"x@y.de","orga_id":2}})") << false;
+        QTest::newRow("an assignment by a non-administrator")
+            << "praxis@ps-nord.de"
+            << "Concustomeruser"
+            << QByteArray(R"({"kind":"insert","values":{"customer_id":2,"orgauser_id":7}})") << false;
+        QTest::newRow("another organisation's user")
+            << admin << "Orgauser" << QByteArray(R"({"kind":"change","id":8,"values":{"name":"x"}})")
+            << false;
+        QTest::newRow("another organisation's user deleted")
+            << admin << "Orgauser" << QByteArray(R"({"kind":"delete","id":8})") << false;
+        QTest::newRow("a user moved away")
+            << admin << "Orgauser" << QByteArray(R"({"kind":"change","id":7,"values":{"orga_id":3}})")
+            << false;
+        QTest::newRow("a user inserted elsewhere")
+            << admin << "Orgauser"
+            << QByteArray(
+                   R"({"kind":"insert","values":{"email":"neu@x.de","rights":"STANDARD","orga_id":3}})")
+            << false;
+        QTest::newRow("another organisation's customer")
+            << admin << "Customer" << QByteArray(R"({"kind":"change","id":6,"values":{"city":"Kiel"}})")
+            << false;
+        QTest::newRow("a customer inserted elsewhere")
+            << admin << "Customer"
+            << QByteArray(R"({"kind":"insert","values":{"customername":"X","orga_id":3}})") << false;
+        QTest::newRow("assignment of another organisation's customer")
+            << admin << "Concustomeruser"
+            << QByteArray(R"({"kind":"insert","values":{"customer_id":6,"orgauser_id":7}})") << false;
+        QTest::newRow("assignment to another organisation's user")
+            << admin << "Concustomeruser"
+            << QByteArray(R"({"kind":"insert","values":{"customer_id":2,"orgauser_id":8}})") << false;
+        QTest::newRow("an assignment moved away")
+            << admin << "Concustomeruser"
+            << QByteArray(R"({"kind":"change","id":1,"values":{"customer_id":6}})") << false;
+        QTest::newRow("own assignment, one refused change after it")
+            << admin << "Concustomeruser"
+            << QByteArray("{\"kind\":\"insert\",\"values\":{\"customer_id\":2,\"orgauser_id\":7}}\n"
+                          "{\"kind\":\"insert\",\"values\":{\"customer_id\":6,\"orgauser_id\":7}}\n")
+            << false;
+        QTest::newRow("own assignment")
+            << admin << "Concustomeruser"
+            << QByteArray(R"({"kind":"insert","values":{"customer_id":2,"orgauser_id":7}})") << true;
+    }
+
+    void forgedChangeLogsMeetTheWriteRules()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, table);
+        QFETCH(QByteArray, log);
+        QFETCH(bool, accepted);
+        const QStringList arguments = callAs(user);
+        const QString logFile = FDir.filePath(QStringLiteral("change.jsonl"));
+        QFile file(logFile);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(log);
+        file.close();
+        const QString dump = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table);
+        const QByteArray before = FServer->Sql(dump);
+
+        const TToolRun run = runTool(arguments + QStringList{"postSelecedTable", table, logFile});
+        QCOMPARE(run.exitCode, accepted ? 0 : 1);
+        QCOMPARE(run.output.isEmpty(), accepted);
+        QVERIFY2(run.error.isEmpty(), run.error.constData());
+        QCOMPARE(FServer->Sql(dump) != before, accepted);
+    }
+
+    void unreadableChangeLogsAreNotSent()
+    {
+        const QStringList arguments = callAs(QStringLiteral("admin@ps-nord.de"));
+        const QString logFile = FDir.filePath(QStringLiteral("broken.jsonl"));
+        for (const QByteArray& text : {QByteArray("{\"kind\":\"insert\"}\n{\"kind\":\"drop\"}"),
+                                       QByteArray("[1]"), QByteArray(R"({"kind":"change","values":{}})"),
+                                       QByteArray(R"({"kind":"insert","values":{"a":[1]}})")}) {
+            QFile file(logFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+            file.close();
+            const TToolRun run = runTool(arguments + QStringList{"postSelecedTable", "Customer", logFile});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.error.startsWith("zqtool: line "), run.error.constData());
+        }
     }
 
     // Every refusal is one line on standard error, exit status 2, and leaves the files as they were.

@@ -1,5 +1,6 @@
 #include "platform/rest/RestConnection.h"
 #include "server/ZQServerFunctions.h"
+#include "tools/zqtool/ChangeLogFile.h"
 #include "tools/zqtool/Commands.h"
 #include "tools/zqtool/ToolArgs.h"
 #include "util/ZQError.h"
@@ -49,13 +50,22 @@ QString answerOf(TRestConnection& AConnection, const QString& AMethod, const TTo
         const TDataSetList sets = functions.getOneTable(argument(1, "table name"), argument(2, "SQL text"));
         return sets.isEmpty() ? QString() : rowsAsJsonLines(sets.first().second);
     }
+    if (AMethod == QLatin1String("postSelecedTable")) {
+        const QString table = argument(1, "table name");
+        const QString answer =
+            functions.postSelecedTable(table, {{table, ChangeLogFile::Read(argument(2, "change log file"))}});
+        if (!answer.isEmpty())
+            throw ZQToolCommands::ERefused(answer);
+        return {};
+    }
     if (AMethod == QLatin1String("postError")) {
         functions.postError(argument(1, "function name"), argument(2, "error text"));
         return {};
     }
     throw EZQError(
-        QStringLiteral("unknown method \"%1\"; zqtool call knows Connected, Disconnect, getOrgaID, "
-                       "getUserID, getOneTable TABLE SQL, postError FUNCTION TEXT")
+        QStringLiteral(
+            "unknown method \"%1\"; zqtool call knows Connected, Disconnect, getOrgaID, "
+            "getUserID, getOneTable TABLE SQL, postSelecedTable TABLE FILE, postError FUNCTION TEXT")
             .arg(AMethod));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ZQError.h"
+
 #include <QStringList>
 
 // The zqtool commands. Each takes the words after its name, writes its result to standard output and
@@ -14,6 +16,13 @@ void proxy(const QStringList& AWords);
 void versionKey(const QStringList& AWords);
 void setVersion(const QStringList& AWords);
 void call(const QStringList& AWords);
+
+// The server refused what a command sent; its answer is the message.
+class ERefused : public EZQError
+{
+public:
+    using EZQError::EZQError;
+};
 
 // Text written to standard output as UTF-8.
 void writeStandardOutput(const QString& AText);

@@ -21,7 +21,11 @@ constexpr char Usage[] =
     "  set-version FILE A.B.C.D               writes the file version into an executable\n"
     "  call --host H --port P [--ca FILE] --user EMAIL --password PW METHOD [ARGS]\n"
     "                                         calls one server method and prints its answer\n"
-    "                                         (getOneTable TABLE SQL prints the rows as JSON lines)\n";
+    "                                         (getOneTable TABLE SQL prints the rows as JSON lines;\n"
+    "                                         postSelecedTable TABLE FILE sends a change log of JSON\n"
+    "                                         lines {\"kind\":\"insert\"|\"change\"|\"delete\",\"id\":N,\n"
+    "                                         \"values\":{...},\"originals\":{...}}, prints a refusal\n"
+    "                                         and exits with 1)\n";
 
 using TCommand = std::function<void(const QStringList&)>;
 
@@ -36,6 +40,7 @@ const std::map<QString, TCommand> Commands = {
     {QStringLiteral("call"), ZQToolCommands::call},
 };
 
+constexpr int ExitRefused = 1;
 constexpr int ExitFailure = 2;
 
 } // namespace
@@ -55,6 +60,9 @@ int main(int argc, char* argv[])
     }
     try {
         command->second(words);
+    } catch (const ZQToolCommands::ERefused& refusal) {
+        ZQToolCommands::writeStandardOutput(refusal.Message() + QLatin1Char('\n'));
+        return ExitRefused;
     } catch (const EZQError& error) {
         std::fprintf(stderr, "zqtool: %s\n", qUtf8Printable(error.Message().simplified()));
         return ExitFailure;
