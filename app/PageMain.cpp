@@ -324,7 +324,13 @@ void TFPageMain::Button1Click()
     TDataTable* orgas = Orga->DataSet();
     if (!orgas || orgas->IsEmpty())
         return;
-    PostPageEdits();
+    try {
+        PostPageEdits();
+    } catch (...) {
+        // The drawer gives way to the page, where the user sees his edit beside the error.
+        MenueOrga->HideMaster();
+        throw;
+    }
     FServCon.SetOrgaID(orgas->Value(QStringLiteral("id")).toString());
     Pager->setCurrentIndex(P1_Home);
     MenueOrga->HideMaster();

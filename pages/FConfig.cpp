@@ -10,6 +10,7 @@
 #include "platform/widgets/Navigator.h"
 #include "server/ServerConnection.h"
 #include "util/HandlerGuard.h"
+#include "util/ZQError.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -224,6 +225,13 @@ void TFConfig::BT_SavePasswordClick()
     TDataTable& users = FServCon.Table(TableOrgauser);
     users.Edit();
     const QString password = E_Password->text();
+    if (users.State() == TDataTable::TState::Edit &&
+        users.Value(QStringLiteral("id")).toString() == FServCon.ServerLoginUserID()) {
+        // An empty password lets nobody in: the user would lock himself out in the middle of his work.
+        if (password.isEmpty())
+            throw EZQError(QStringLiteral("Das eigene Passwort darf nicht leer sein."));
+        FServCon.ExpectOwnPassword(password);
+    }
     users.SetValue(QStringLiteral("password"),
                    password.isEmpty() ? QStringLiteral("") : HashPassword(password));
     users.Post();

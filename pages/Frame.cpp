@@ -1,8 +1,8 @@
 #include "pages/Frame.h"
 
 #include "platform/bind/BindSource.h"
-
-#include <QApplication>
+#include "platform/bind/ControlBindings.h"
+#include "platform/data/DataTable.h"
 
 TFrame::TFrame(TFServCon& AServCon, QWidget* AParent) : QWidget(AParent), FServCon(AServCon) {}
 
@@ -13,10 +13,16 @@ TBindSource* TFrame::AddDataSource(const QString& AName)
 
 void TFrame::PostPendingEdits()
 {
-    // An edit writes its text into the row when it loses the focus.
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused))
-        focused->clearFocus();
+    // A control writes into the row when the user leaves it. The window may not be active (closed from the
+    // task bar, or after a message box), and then leaving has no effect: the control the user typed in
+    // last writes directly.
+    for (QWidget* control = window()->focusWidget(); control && control != this && isAncestorOf(control);
+         control = control->parentWidget()) {
+        if (auto* link = control->findChild<TLinkControlToField*>(QString(), Qt::FindDirectChildrenOnly)) {
+            link->Write();
+            break;
+        }
+    }
     for (TBindSource* source : DataSources()) {
         if (TDataTable* table = source->DataSet(); table && table->Active())
             table->CheckBrowseMode();

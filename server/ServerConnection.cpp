@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <utility>
 
 namespace {
 
@@ -276,9 +277,13 @@ void TFServCon::postTable(const QString& ATablename, bool ADriectGetTable)
         return;
     EnsureConnected();
     table.CheckBrowseMode();
-    const QString answer = FunctionsDB().postSelecedTable(ATablename, {{ATablename, table.ChangeLog()}});
-    if (!answer.isEmpty())
+    const TChangeLog log = table.ChangeLog();
+    const QString answer = FunctionsDB().postSelecedTable(ATablename, {{ATablename, log}});
+    if (!answer.isEmpty()) {
+        FExpectedOwnPassword.reset();
         throw EZQError(answer);
+    }
+    AdoptOwnCredentials(ATablename, log);
     if (!ADriectGetTable || DeactivateDirectGetTable)
         return;
     const TMemTable* descriptor = Descriptor(table.objectName());
@@ -287,6 +292,21 @@ void TFServCon::postTable(const QString& ATablename, bool ADriectGetTable)
     if (!ChachedUpdateID.isEmpty())
         table.Locate(QStringLiteral("chachedupdateid"), ChachedUpdateID);
     ChachedUpdateID.clear();
+}
+
+void TFServCon::AdoptOwnCredentials(const QString& ATablename, const TChangeLog& APosted)
+{
+    const std::optional<QString> password = std::exchange(FExpectedOwnPassword, std::nullopt);
+    if (ATablename.compare(ZQParams::TableOrgauser, Qt::CaseInsensitive) != 0)
+        return;
+    for (const TDelta& delta : APosted) {
+        if (delta.kind != TDelta::TKind::Modify || delta.key.toString() != FServerLoginUserID)
+            continue;
+        if (delta.values.contains(QStringLiteral("email")))
+            SetLoginUsername(delta.values.value(QStringLiteral("email")).toString());
+        if (password && delta.values.contains(QStringLiteral("password")))
+            SetLoginPassword(*password);
+    }
 }
 
 void TFServCon::RefreshTable(const QString& ATablename)

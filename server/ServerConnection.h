@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TFFunctionsDatabaseClient;
 class TFFunctionsMainClient;
@@ -42,6 +43,9 @@ public:
 
     void SetLoginUsername(const QString& AValue);
     void SetLoginPassword(const QString& AValue);
+    // The password that the next post of the user's own row stores (as its hash): once the server has
+    // taken it, the calls after it log in with it.
+    void ExpectOwnPassword(const QString& APassword) { FExpectedOwnPassword = APassword; }
 
     // The connection test: true when the server accepts the login and session. An expired session is
     // renewed once and gives false; an unreachable server and a refused login raise EZQError with the
@@ -92,12 +96,15 @@ private:
     void EnsureConnected();
     void CreateTables();
     TMemTable* Descriptor(const QString& AName);
+    // A posted change of the user's own e-mail address or password holds for the calls after it.
+    void AdoptOwnCredentials(const QString& ATablename, const TChangeLog& APosted);
 
     TRestConnection FRestCon;
     std::unique_ptr<TFFunctionsMainClient> FFunctionsMain;
     std::unique_ptr<TFFunctionsDatabaseClient> FFunctionsDB;
     QString FLoginUsername;
     QString FLoginPassword;
+    std::optional<QString> FExpectedOwnPassword;
     QString FOrgaID;
     QString FServerLoginUserID;
     QString FServerLoginName;

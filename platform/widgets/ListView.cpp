@@ -147,7 +147,7 @@ void TListView::SetItemButton(const QString& AText, const QColor& AColor)
 
 QRect TListView::ItemButtonRect(const QRect& AItem)
 {
-    constexpr int Width = 90;
+    constexpr int Width = 104; // "Recht enziehen" in the default font
     return QRect(AItem.right() - Width - 2, AItem.top() + 1, Width, AItem.height() - 2);
 }
 

@@ -1,0 +1,266 @@
+#include "app/PageMain.h"
+#include "platform/data/DataTable.h"
+#include "platform/widgets/ListView.h"
+#include "platform/widgets/Navigator.h"
+#include "server/ServerConnection.h"
+#include "tests/testsupport/GuiTestMain.h"
+#include "tests/testsupport/ListViewDriver.h"
+#include "tests/testsupport/MainWindowHarness.h"
+#include "tests/testsupport/MessageBoxCatcher.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace ListViewDriver;
+
+namespace {
+
+const QStringList AllCustomers = {"Praxis Dr. Berger", "Zahnarztpraxis Möller", "MVZ Ostufer",
+                                  "Praxis Dr. Adler", "Hausarztpraxis Zander"};
+
+// Types into a control and leaves it, as a user who goes on to the next control.
+void typeAndLeave(QWidget* AControl, const QString& AText)
+{
+    AControl->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(AControl))
+        edit->selectAll();
+    else
+        static_cast<QPlainTextEdit*>(AControl)->selectAll();
+    QTest::keyClicks(AControl, AText);
+    AControl->clearFocus();
+}
+
+} // namespace
+
+// The page "Kunden" in the main window against a real stand-in server.
+class TestCustomerPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TServerFixture> FServer;
+    std::unique_ptr<TMainWindowHarness> FMain;
+
+    void openAs(const QString& AEmail)
+    {
+        QVERIFY(FMain->LogIn(AEmail));
+        FMain->OpenPage(TFPageMain::P3_Costumers);
+        QCOMPARE(FMain->Child<QStackedWidget>("Pager")->currentWidget()->objectName(), "P3_Costumers");
+    }
+    TListView* list() { return FMain->Child<TListView>("LV_Customer", "FCustomer"); }
+    TNavigator* navigator() { return FMain->Child<TNavigator>("NavCustomer"); }
+    TDataTable& customers() { return FMain->ServCon().Table("Customer"); }
+    QWidget* control(const char* AName) { return FMain->Child<QWidget>(QLatin1String(AName)); }
+    QString lineText(const char* AName) { return FMain->Child<QLineEdit>(QLatin1String(AName))->text(); }
+    QByteArray stored(const QString& AColumn, const QString& AName)
+    {
+        return FServer->Sql(
+            QStringLiteral("SELECT %1 FROM Customer WHERE customername='%2'").arg(AColumn, AName));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FServer = std::make_unique<TServerFixture>();
+        QVERIFY2(FServer->Error().isEmpty(), qPrintable(FServer->Error()));
+        // Stefan Standard, whose right the tests change, looks after one customer.
+        FServer->Sql("INSERT INTO Concustomeruser (customer_id, orgauser_id) VALUES (2, 6)");
+    }
+
+    void init() { FMain = std::make_unique<TMainWindowHarness>(*FServer); }
+
+    void cleanup()
+    {
+        FMain.reset();
+        FServer->Sql("UPDATE Orgauser SET rights='STANDARD' WHERE id=6");
+    }
+
+    void rightsDecideCustomersAndButtons_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("everything");
+        for (const char* right :
+             {"ZQXTADMIN", "ZQXTENTWICKLER", "ZQXTINSTALLER", "ADMIN", "STANDARD", "standard"})
+            QTest::newRow(right) << right << true;
+        for (const char* right : {"PRAXISUSER", "ZQXTABRECHNUNG", "", "CHEF"})
+            QTest::newRow(*right ? right : "empty") << right << false;
+    }
+
+    void rightsDecideCustomersAndButtons()
+    {
+        QFETCH(QString, right);
+        QFETCH(bool, everything);
+        FServer->Sql(QStringLiteral("UPDATE Orgauser SET rights='%1' WHERE id=6").arg(right));
+        openAs(QStringLiteral("standard@ps-nord.de"));
+        QCOMPARE(ShownTexts(list()), everything ? AllCustomers : QStringList{"Zahnarztpraxis Möller"});
+        QCOMPARE(CurrentText(list()), ShownTexts(list()).first());
+        QCOMPARE(customers().RecNo(), 0);
+        const TNavigator::TButtons restricted =
+            TNavigator::Prior | TNavigator::Next | TNavigator::Post | TNavigator::Cancel;
+        QCOMPARE(navigator()->VisibleButtons(),
+                 everything ? TNavigator::TButtons(TNavigator::AllButtons) : restricted);
+        QCOMPARE(navigator()->Button(TNavigator::Insert)->isVisible(), everything);
+        QCOMPARE(navigator()->Button(TNavigator::Post)->isVisible(), true);
+    }
+
+    // The form shows the current customer; edits and memos write when left, drop-down lists at once, and
+    // the post reaches the database with the chosen organisation whatever the row held.
+    void formEditsReachTheDatabase()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        ClickItem(list(), QStringLiteral("MVZ Ostufer"));
+        QCOMPARE(lineText("E_city"), QStringLiteral("Kiel"));
+        QCOMPARE(lineText("E_contactperson"), QStringLiteral("Frau Jansen"));
+        auto* system = FMain->Child<QComboBox>("CB_softwaresystem_id");
+        auto* type = FMain->Child<QComboBox>("CB_customertype_id");
+        QCOMPARE(system->currentText(), QStringLiteral("PraxPlan"));
+        QCOMPARE(type->currentText(), QStringLiteral("MVZ"));
+
+        typeAndLeave(control("E_city"), QStringLiteral("Kiel-Gaarden"));
+        QCOMPARE(customers().State(), TDataTable::TState::Edit);
+        typeAndLeave(control("M_openingtimes"), QStringLiteral("Mo-Fr 8-12"));
+        system->setFocus();
+        QTest::keyClick(system, Qt::Key_Down);
+        QCOMPARE(customers().Value("softwaresystem_id"), QVariant(3));
+        customers().SetValue("orga_id", 3); // whatever the row held
+        QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+
+        QCOMPARE(customers().State(), TDataTable::TState::Browse);
+        QCOMPARE(stored("city || '|' || openingtimes || '|' || softwaresystem_id || '|' || orga_id",
+                        "MVZ Ostufer"),
+                 QByteArray("Kiel-Gaarden|Mo-Fr 8-12|3|2"));
+        QCOMPARE(CurrentText(list()), QStringLiteral("MVZ Ostufer"));
+        QCOMPARE(system->currentText(), QStringLiteral("DentaSoft"));
+        FServer->Sql("UPDATE Customer SET city='Kiel', openingtimes=NULL, softwaresystem_id=2 WHERE id=3");
+    }
+
+    void insertAndDeleteReachTheDatabase()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        QTest::mouseClick(navigator()->Button(TNavigator::Insert), Qt::LeftButton);
+        QCOMPARE(lineText("E_customername"), QString());
+        typeAndLeave(control("E_customername"), QStringLiteral("Praxis Neu"));
+        typeAndLeave(control("E_street"), QStringLiteral("Weg 1"));
+        typeAndLeave(control("E_postcode"), QStringLiteral("24103"));
+        typeAndLeave(control("E_city"), QStringLiteral("Kiel"));
+        QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+        QCOMPARE(stored("orga_id", "Praxis Neu"), QByteArray("2"));
+        QVERIFY(ShownTexts(list()).contains(QStringLiteral("Praxis Neu")));
+        QCOMPARE(CurrentText(list()), QStringLiteral("Praxis Neu"));
+
+        for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+            TMessageBoxCatcher catcher(answer);
+            QTest::mouseClick(navigator()->Button(TNavigator::Delete), Qt::LeftButton);
+            QVERIFY(catcher.Caught());
+            QCOMPARE(catcher.Text(), QStringLiteral("Datensatz löschen?"));
+            QCOMPARE(catcher.DefaultButton(), QMessageBox::Ok);
+            QCOMPARE(stored("count(*)", "Praxis Neu"),
+                     answer == QMessageBox::Ok ? QByteArray("0") : QByteArray("1"));
+        }
+        QCOMPARE(ShownTexts(list()), AllCustomers);
+    }
+
+    // The search narrows the display only: no row changes, nothing is sent; keys and clicks keep the
+    // highlighted item and the current row together.
+    void searchAndKeysKeepListAndRowTogether()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        ClickItem(list(), QStringLiteral("Zahnarztpraxis Möller"));
+        QTest::keyClicks(list()->SearchBox(), QStringLiteral("  PRAXIS dr "));
+        QCOMPARE(ShownTexts(list()), (QStringList{"Praxis Dr. Berger", "Praxis Dr. Adler"}));
+        // The highlighted customer left the display: another shown one is highlighted and current.
+        QVERIFY(ShownTexts(list()).contains(CurrentText(list())));
+        QCOMPARE(customers().Value("customername").toString(), CurrentText(list()));
+        QCOMPARE(lineText("E_customername"), CurrentText(list()));
+        ClickItem(list(), QStringLiteral("Praxis Dr. Berger"));
+        QCOMPARE(lineText("E_customername"), QStringLiteral("Praxis Dr. Berger"));
+        QTest::keyClick(list()->View(), Qt::Key_Down);
+        QCOMPARE(customers().Value("customername"), QVariant("Praxis Dr. Adler"));
+        QCOMPARE(customers().State(), TDataTable::TState::Browse);
+        QVERIFY(customers().ChangeLog().isEmpty());
+        list()->SearchBox()->clear();
+        QCOMPARE(ShownTexts(list()), AllCustomers);
+        QCOMPARE(CurrentText(list()), QStringLiteral("Praxis Dr. Adler"));
+        QCOMPARE(stored("count(*)", "Praxis Dr. Adler"), QByteArray("1"));
+    }
+
+    void restrictedUserEditsHisCustomers()
+    {
+        openAs(QStringLiteral("praxis@ps-nord.de"));
+        QCOMPARE(ShownTexts(list()), (QStringList{"Praxis Dr. Berger", "MVZ Ostufer"}));
+        typeAndLeave(control("E_phone"), QStringLiteral("0431 00000"));
+        QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+        QCOMPARE(stored("phone", "Praxis Dr. Berger"), QByteArray("0431 00000"));
+    }
+
+    // Refresh reloads from the server and keeps the current customer.
+    void refreshShowsTheServersRows()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        ClickItem(list(), QStringLiteral("Praxis Dr. Adler"));
+        FServer->Sql("INSERT INTO Customer (customername, street, postcode, city, orga_id) "
+                     "VALUES ('Praxis Nachbar', 'x', '1', 'y', 2)");
+        QTest::mouseClick(navigator()->Button(TNavigator::Refresh), Qt::LeftButton);
+        QCOMPARE(ShownTexts(list()), AllCustomers + QStringList{"Praxis Nachbar"});
+        QCOMPARE(CurrentText(list()), QStringLiteral("Praxis Dr. Adler"));
+        FServer->Sql("DELETE FROM Customer WHERE customername='Praxis Nachbar'");
+    }
+
+    // Leaving the page, choosing an organisation or closing the window posts the edit first; an edit the
+    // server refuses keeps the user on the page with it.
+    void leavingPostsTheEditFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("page") << "page";
+        QTest::newRow("organisation") << "organisation";
+        QTest::newRow("close") << "close";
+    }
+
+    void leavingPostsTheEditFirst()
+    {
+        QFETCH(QString, way);
+        FServer->Sql("UPDATE Orgauser SET rights='ZQXTINSTALLER' WHERE id=6");
+        openAs(QStringLiteral("standard@ps-nord.de"));
+        const auto leave = [&] {
+            if (way == QLatin1String("page"))
+                FMain->OpenPage(TFPageMain::P1_Home);
+            else if (way == QLatin1String("organisation"))
+                FMain->ChooseOrganisation(QStringLiteral("MediPartner Süd"));
+            else
+                FMain->Window().close();
+        };
+        // Refused: a text beyond the server's bound. The user stays, with his edit.
+        auto* comment = FMain->Child<QPlainTextEdit>("M_commentfield");
+        comment->setFocus();
+        // In lines, as a user would write it: one line of a megabyte takes the editor minutes to lay out.
+        const QString tooLong = (QString(99, QLatin1Char('x')) + QLatin1Char('\n')).repeated(11264);
+        comment->setPlainText(tooLong);
+        {
+            TMessageBoxCatcher catcher;
+            leave();
+            QTRY_VERIFY(catcher.Caught());
+        }
+        QCOMPARE(FMain->Child<QStackedWidget>("Pager")->currentWidget()->objectName(), "P3_Costumers");
+        QVERIFY(FMain->Window().isVisible());
+        QCOMPARE(customers().State(), TDataTable::TState::Edit);
+        QCOMPARE(comment->toPlainText(), tooLong);
+        QCOMPARE(FMain->ServCon().OrgaID(), QStringLiteral("2"));
+
+        QVERIFY(FMain->ActivateWindow());
+        comment->setFocus();
+        comment->setPlainText(QStringLiteral("Rückruf erbeten"));
+        leave();
+        QCOMPARE(stored("commentfield", "Praxis Dr. Berger"), QByteArray("Rückruf erbeten"));
+        QVERIFY(way == QLatin1String("close")
+                    ? !FMain->Window().isVisible()
+                    : FMain->Child<QStackedWidget>("Pager")->currentIndex() == TFPageMain::P1_Home);
+        FServer->Sql("UPDATE Customer SET commentfield=NULL WHERE id=1");
+    }
+};
+
+ZQ_GUI_TEST_MAIN(TestCustomerPage)
+#include "tst_customerpage.moc"
