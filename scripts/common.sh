@@ -85,3 +85,37 @@ zq_sanitized_tests() {
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }
+
+# Runs ZQConnect in the folder $1 (whose PLXConfig.conf holds a saved login) under Xvfb, logs it in with a
+# simulated Enter key in the login bar, waits $3 seconds for the login and the page it opens, and saves a
+# picture of the screen as $2. $4, when given, are xdotool commands run after that, before the picture (a
+# click into the page). The stand-in server must be serving on the build's ports.
+zq_logged_in_screenshot() {
+    local client_dir=$1 picture=$2 settle=${3:-6} actions=${4:-}
+    (cd "$client_dir" && xvfb-run -a -s "-screen 0 849x660x24" bash -c '
+        "$1" & client=$!
+        status=0
+        window=$(timeout 30 xdotool search --sync --name "ZQ-Connect") || status=1
+        if [ $status -eq 0 ]; then
+            xdotool windowfocus --sync "$window" && sleep 1 && xdotool key Return
+            sleep "$4"
+            [ -z "$5" ] || { xdotool $5 && sleep 1; }
+            "$2" "$3" 30 || status=$?
+        fi
+        kill "$client" 2>/dev/null
+        wait "$client" 2>/dev/null || true
+        exit $status
+    ' _ "$ZQ_BUILD/app/ZQConnect" "$ZQ_BUILD/tools/screengrab" "$picture" "$settle" "$actions")
+}
+
+# Starts zqserver on the data folder $1 in the background (its process id: ZQ_SERVER_PID) and waits until
+# it serves.
+zq_start_server() {
+    coproc ZQ_SERVER { exec "$ZQ_BUILD/standin/server/zqserver" --data "$1"; }
+    local line
+    while IFS= read -r -t 60 line <&"${ZQ_SERVER[0]}"; do
+        [ "$line" = "zqserver ready" ] && return 0
+    done
+    echo "zqserver did not start" >&2
+    return 1
+}

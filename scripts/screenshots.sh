@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the pictures of the pages in docs/: a fresh demo server on the build's ports, and for each page a
+# client whose saved login is a demo user's and whose last page is that page, logged in under Xvfb.
+# Run after a build, while no other zqserver serves: scripts/screenshots.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+zq_runtime_dir
+[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+
+work=$(mktemp -d /tmp/zq-screenshots.XXXXXX)
+trap 'kill "${ZQ_SERVER_PID:-}" 2>/dev/null || true; wait "${ZQ_SERVER_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# The program trusts the certificate authority of ./run's server folder: the fresh demo data is served
+# with that folder's certificates (made by a first start when it has none yet).
+certificates="$ZQ_ROOT/run-work/server"
+if [ ! -f "$certificates/server.pem" ]; then
+    [ -f "$certificates/zq.sqlite3" ] || "$ZQ_BUILD/standin/server/zqserver" --demo "$certificates" >/dev/null
+    zq_start_server "$certificates"
+    kill "$ZQ_SERVER_PID"
+    wait "$ZQ_SERVER_PID" 2>/dev/null || true
+fi
+"$ZQ_BUILD/standin/server/zqserver" --demo "$work/server" >/dev/null
+cp "$certificates"/ca.pem "$certificates"/server.pem "$certificates"/server.key "$work/server/"
+zq_start_server "$work/server"
+
+# picture name, demo user, page index (0 home, 1 downloads, 2 customers, 3 updates, 4 settings), and
+# xdotool commands that choose what the picture shows
+pages=(
+    "customers|admin@ps-nord.de|2|"
+    "settings|admin@ps-nord.de|4|mousemove 95 177 click 1"
+)
+for page in "${pages[@]}"; do
+    IFS='|' read -r name user index actions <<<"$page"
+    mkdir -p "$work/$name"
+    "$ZQ_BUILD/app/zqtool" config write "$work/$name/PLXConfig.conf" --username "$user" --password zqdemo \
+        --save-login true --last-tab "$index"
+    zq_logged_in_screenshot "$work/$name" "$ZQ_ROOT/docs/screenshot-$name.png" 4 "$actions"
+    echo "docs/screenshot-$name.png"
+done
