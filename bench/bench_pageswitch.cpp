@@ -1,0 +1,80 @@
+// A page switch to "Kunden" with 10,005 customers in the organisation, beside a bare load of the same
+// rows in the same run: what the page adds to the load (the other two tables, the list, the form).
+//   QT_QPA_PLATFORM=offscreen bench_pageswitch [ROUNDS]
+#include "app/PageMain.h"
+#include "app/ZQApplication.h"
+#include "pages/ZQParams.h"
+#include "platform/data/DataTable.h"
+#include "platform/widgets/ListView.h"
+#include "server/ServerConnection.h"
+#include "tests/testsupport/MainWindowHarness.h"
+#include "update/MyProxyConf.h"
+
+#include <QElapsedTimer>
+#include <QListView>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double median(QList<double> ATimes)
+{
+    std::sort(ATimes.begin(), ATimes.end());
+    return ATimes[ATimes.size() / 2];
+}
+
+double elapsedMilliseconds(const std::function<void()>& AWork)
+{
+    QElapsedTimer clock;
+    clock.start();
+    AWork();
+    QCoreApplication::processEvents(); // what the switch left to the event loop (painting) counts too
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    TZQApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 1, 50) : 7;
+    TServerFixture server(1800, 10000);
+    if (!server.Error().isEmpty())
+        qFatal("%s", qPrintable(server.Error()));
+    TMainWindowHarness main(server);
+    if (!main.LogIn(QStringLiteral("admin@ps-nord.de")))
+        qFatal("login failed");
+
+    // The reference: a data module of its own, bound to no window.
+    TFServCon bare{TMyProxyConf()};
+    server.Aim(bare.RestCon());
+    bare.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
+    bare.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
+    if (!bare.isConnected())
+        qFatal("login failed");
+
+    const auto* list = main.Child<TListView>(QStringLiteral("LV_Customer"), QStringLiteral("FCustomer"));
+    int listed = 0;
+    QList<double> switches, settings, loads;
+    for (int round = 0; round < rounds; ++round) {
+        main.OpenPage(TFPageMain::P1_Home);
+        switches << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P3_Costumers); });
+        listed = int(list->View()->model()->rowCount());
+        main.OpenPage(TFPageMain::P1_Home);
+        settings << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P5_Config); });
+        loads << elapsedMilliseconds([&] {
+            bare.getOneTable(ZQParams::TableCustomer,
+                             QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), QString());
+        });
+    }
+    std::printf("median of %d rounds; customers listed: %d\n", rounds, listed);
+    const double page = median(switches), load = median(loads);
+    std::printf("switch to \"Kunden\"        %8.1f ms   bare getOneTable of the customers %8.1f ms   "
+                "ratio %5.2f\n",
+                page, load, page / load);
+    const double config = median(settings);
+    std::printf("switch to \"Einstellungen\" %8.1f ms   (users, customers with the assignment filter, "
+                "assignments)   ratio %5.2f\n",
+                config, config / load);
+    return 0;
+}
