@@ -5,6 +5,7 @@
 #include "config/ZQCConfig.h"
 #include "pages/FConfig.h"
 #include "pages/FCustomer.h"
+#include "pages/FDownloads.h"
 #include "pages/Frame.h"
 #include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
@@ -181,7 +182,8 @@ void TFPageMain::FramesCreate()
         return AFrame;
     };
     FFrameCustomer = static_cast<TFCustomer*>(place(new TFCustomer(FServCon, nullptr), P3_Costumers));
-    FFrameDownloads = static_cast<TFDownloads*>(place(new TFDownloads(FServCon, nullptr), P2_Downloads));
+    FFrameDownloads = static_cast<TFDownloads*>(
+        place(new TFDownloads(FServCon, FConnector.getTProxySettings(), nullptr), P2_Downloads));
     FFrameConfig = static_cast<TFConfig*>(place(new TFConfig(FServCon, nullptr), P5_Config));
     FFrameUpdates = static_cast<TFUpdates*>(place(new TFUpdates(FServCon, nullptr), P4_Updates));
     FCurrentFrame = nullptr;

@@ -34,13 +34,6 @@ QList<TBindSource*> TFrame::DataSources() const
     return findChildren<TBindSource*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-TFDownloads::TFDownloads(TFServCon& AServCon, QWidget* AParent) : TFrame(AServCon, AParent)
-{
-    setObjectName(QStringLiteral("FDownloads"));
-    AddDataSource(QStringLiteral("Filename"));
-    AddDataSource(QStringLiteral("Filenameversion"));
-}
-
 TFUpdates::TFUpdates(TFServCon& AServCon, QWidget* AParent) : TFrame(AServCon, AParent)
 {
     setObjectName(QStringLiteral("FUpdates"));

@@ -29,15 +29,7 @@ protected:
     TFServCon& FServCon;
 };
 
-// The two work areas still to be built out; until then each offers its data sources.
-class TFDownloads : public TFrame
-{
-    Q_OBJECT
-public:
-    TFDownloads(TFServCon& AServCon, QWidget* AParent);
-    void FrameShow() override {}
-};
-
+// The work area still to be built out; until then it offers its data sources.
 class TFUpdates : public TFrame
 {
     Q_OBJECT

@@ -31,7 +31,7 @@ public:
         QRect free = AOption.rect.adjusted(4, 0, -8, 0);
         if (!FList->ItemButton().isEmpty()) {
             QStyleOptionButton button;
-            button.rect = TListView::ItemButtonRect(AOption.rect);
+            button.rect = FList->ItemButtonRect(AOption.rect);
             button.text = FList->ItemButton();
             button.state = QStyle::State_Enabled;
             button.palette = AOption.palette;
@@ -145,10 +145,16 @@ void TListView::SetItemButton(const QString& AText, const QColor& AColor)
     FView->viewport()->update();
 }
 
-QRect TListView::ItemButtonRect(const QRect& AItem)
+QRect TListView::ItemButtonRect(const QRect& AItem) const
 {
-    constexpr int Width = 104; // "Recht enziehen" in the default font
-    return QRect(AItem.right() - Width - 2, AItem.top() + 1, Width, AItem.height() - 2);
+    const int width = std::max(28, fontMetrics().horizontalAdvance(FItemButton) + 16);
+    return QRect(AItem.right() - width - 2, AItem.top() + 1, width, AItem.height() - 2);
+}
+
+int TListView::CurrentItem() const
+{
+    const QModelIndex current = FView->currentIndex();
+    return current.isValid() ? FShown->mapToSource(current).row() : -1;
 }
 
 QList<int> TListView::ShownItems() const

@@ -30,11 +30,13 @@ public:
     const QColor& ItemButtonColor() const { return FItemButtonColor; }
     // Told when the user presses an item's button, with the item's index.
     std::function<void(int AIndex)> OnItemButton;
-    // Where an item's button is, for a shown item's rectangle.
-    static QRect ItemButtonRect(const QRect& AItem);
+    // Where an item's button is, for a shown item's rectangle: wide enough for its text.
+    QRect ItemButtonRect(const QRect& AItem) const;
 
     // The items shown after the search, as indexes into all items.
     QList<int> ShownItems() const;
+    // The index of the highlighted item among all items; -1 when none is.
+    int CurrentItem() const;
     QLineEdit* SearchBox() const { return FSearch; }
     QListView* View() const { return FView; }
 

@@ -1,11 +1,13 @@
 #include "standin/server/DemoData.h"
 
 #include "config/DESCrypt.h"
+#include "pages/DownloadUrls.h"
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QVariantList>
 
 namespace {
@@ -130,6 +132,54 @@ void CreateNews(const QString& AFolder)
                 "</style></head><body><h1>Neuigkeiten zu %1</h1><ul>%2</ul></body></html>\n")
                 .arg(QLatin1String(news.product), QString::fromUtf8(news.items))
                 .toUtf8());
+    }
+}
+
+namespace {
+
+void writeFile(const QString& APath, const QByteArray& AContent)
+{
+    QFile file(APath);
+    if (!QDir().mkpath(QFileInfo(APath).path()) || !file.open(QIODevice::WriteOnly) ||
+        file.write(AContent) != AContent.size())
+        throw EZQError(QStringLiteral("cannot write %1").arg(APath));
+}
+
+} // namespace
+
+void CreateDownloads(TSqliteDb& ADb, const QString& AFolder)
+{
+    const QString downloads = AFolder + QStringLiteral("/downloads/");
+    TSqliteStatement files(ADb, QStringLiteral("SELECT id, filename, category FROM main.Filename"));
+    while (files.Step()) {
+        const QString name = files.Text(1), category = files.Text(2);
+        writeFile(downloads + category + QLatin1Char('/') + name,
+                  QStringLiteral("%1 (neueste Version)\n").arg(name).toUtf8());
+        TSqliteStatement versions(ADb, QStringLiteral("SELECT updateversion FROM main.Filenameversion WHERE "
+                                                      "filename_id=?"));
+        versions.Bind(1, files.Integer(0));
+        while (versions.Step())
+            writeFile(downloads + category + QStringLiteral("/Versionen/") +
+                          DownloadUrls::VersionFileName(name, versions.Text(0)),
+                      QStringLiteral("%1, Version %2\n").arg(name, versions.Text(0)).toUtf8());
+    }
+    if (!QDir().mkpath(downloads + QStringLiteral("Exedatei")))
+        throw EZQError(QStringLiteral("cannot create %1Exedatei").arg(downloads));
+}
+
+void AddLargeFile(const QString& AFolder, int AMebibytes)
+{
+    const QString path = AFolder + QStringLiteral("/downloads/Bench/Large.bin");
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))
+        throw EZQError(QStringLiteral("cannot write %1").arg(path));
+    // Every byte written, so that the server reads the whole size from the disk.
+    QByteArray block(1024 * 1024, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 7 + i / 4096);
+    for (int i = 0; i < AMebibytes; ++i) {
+        if (file.write(block) != block.size())
+            throw EZQError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     }
 }
 

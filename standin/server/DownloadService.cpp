@@ -5,11 +5,13 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMimeDatabase>
+#include <QUrl>
 
 using TStatus = QHttpServerResponder::StatusCode;
 
 TDownloadService::TDownloadService(const QString& AFolder, const QString& AUser, const QString& APassword)
-    : FRoot(AFolder), FCredentials("Basic " + (AUser + QLatin1Char(':') + APassword).toUtf8().toBase64())
+    : FRoot(AFolder), FUser(AUser), FPassword(APassword), FPrograms(AFolder),
+      FCredentials("Basic " + (AUser + QLatin1Char(':') + APassword).toUtf8().toBase64())
 {
 }
 
@@ -28,8 +30,11 @@ QString TDownloadService::Resolve(const QDir& ARoot, const QString& APath)
         });
         if (match == entries.end())
             return {};
-        if (last)
-            return folder.filePath(*match);
+        if (last) {
+            const QString root = QFileInfo(ARoot.path()).canonicalFilePath() + QLatin1Char('/');
+            const QString path = QFileInfo(folder.filePath(*match)).canonicalFilePath();
+            return path.startsWith(root) ? path : QString();
+        }
         folder.cd(*match);
     }
     return {};
@@ -48,6 +53,24 @@ bool TDownloadService::handleRequest(const QHttpServerRequest& ARequest, QTcpSoc
     const bool head = ARequest.method() == QHttpServerRequest::Method::Head;
     if (!head && ARequest.method() != QHttpServerRequest::Method::Get) {
         responder.write(TStatus::MethodNotAllowed);
+        return true;
+    }
+    if (ARequest.url().path().compare(QLatin1String("/downloads/Down.json"), Qt::CaseInsensitive) == 0) {
+        QUrl address;
+        address.setScheme(QStringLiteral("http"));
+        address.setAuthority(QString::fromLatin1(ARequest.value("Host")), QUrl::TolerantMode);
+        address.setUserName(FUser);
+        address.setPassword(FPassword);
+        const QByteArray list = FPrograms.DownListText(address.toString()).toUtf8();
+        const QByteArray type = "application/json; charset=utf-8";
+        if (head) {
+            responder.writeStatusLine(TStatus::Ok);
+            responder.writeHeader("Content-Type", type);
+            responder.writeHeader("Content-Length", QByteArray::number(list.size()));
+            responder.writeBody(QByteArray());
+        } else {
+            responder.write(list, type);
+        }
         return true;
     }
     const QString path = Resolve(FRoot, ARequest.url().path());

@@ -1,5 +1,6 @@
 // zqserver: the stand-in for the central server on loopback.
-//   zqserver --demo DIR [--scale N]     creates a data folder with demo data and exits
+//   zqserver --demo DIR [--scale N] [--large-file MIB]
+//                                       creates a data folder with demo data and exits
 //   zqserver --data DIR [--rest-port N] [--download-port N] [--session-idle SECONDS]
 //            [--query-seconds N] [--query-rows N] [--answer-mib N]
 //                                       serves until SIGINT or SIGTERM
@@ -37,15 +38,16 @@ struct TOptions
     QString demo;
     QString data;
     int scale = 0;
+    int largeFileMib = 0;
     int restPort = 8443;
     int downloadPort = 8080;
     int sessionIdle = 1800;
     TQueryLimits limits;
 };
 
-constexpr char Usage[] =
-    "usage: zqserver --demo DIR [--scale N] | --data DIR [--rest-port N] [--download-port N] "
-    "[--session-idle SECONDS] [--query-seconds N] [--query-rows N] [--answer-mib N]";
+constexpr char Usage[] = "usage: zqserver --demo DIR [--scale N] [--large-file MIB] | --data DIR "
+                         "[--rest-port N] [--download-port N] "
+                         "[--session-idle SECONDS] [--query-seconds N] [--query-rows N] [--answer-mib N]";
 
 int number(const QStringList& AWords, qsizetype& AIndex, int AMin, int AMax)
 {
@@ -68,6 +70,8 @@ TOptions parse(const QStringList& AWords)
             options.data = AWords[++i];
         else if (word == QLatin1String("--scale"))
             options.scale = number(AWords, i, 0, 10000000);
+        else if (word == QLatin1String("--large-file"))
+            options.largeFileMib = number(AWords, i, 0, 65536);
         else if (word == QLatin1String("--rest-port"))
             options.restPort = number(AWords, i, 0, 65535);
         else if (word == QLatin1String("--download-port"))
@@ -99,6 +103,9 @@ void createDemo(const TOptions& AOptions)
     Schema::Create(db);
     DemoData::Create(db);
     DemoData::CreateNews(folder.filePath(QStringLiteral("www")));
+    DemoData::CreateDownloads(db, folder.filePath(QStringLiteral("www")));
+    if (AOptions.largeFileMib > 0)
+        DemoData::AddLargeFile(folder.filePath(QStringLiteral("www")), AOptions.largeFileMib);
     if (AOptions.scale > 0)
         DemoData::AddCustomers(db, AOptions.scale);
 }

@@ -224,8 +224,7 @@ private slots:
         QCOMPARE(chosen, QList<int>{1}); // the only item shown became the current one
         chosen.clear();
         const QRect item = list.View()->visualRect(list.View()->model()->index(0, 0));
-        QTest::mouseClick(list.View()->viewport(), Qt::LeftButton, {},
-                          TListView::ItemButtonRect(item).center());
+        QTest::mouseClick(list.View()->viewport(), Qt::LeftButton, {}, list.ItemButtonRect(item).center());
         QCOMPARE(pressed, QList<int>{1});
         QVERIFY(chosen.isEmpty());
         QTest::mouseClick(list.View()->viewport(), Qt::LeftButton, {}, item.topLeft() + QPoint(10, 5));

@@ -47,7 +47,7 @@ void ClickItemButton(TListView* AList, const QString& AText)
 {
     const QModelIndex item = shownItem(AList, AText);
     AList->View()->scrollTo(item);
-    const QRect button = TListView::ItemButtonRect(AList->View()->visualRect(item));
+    const QRect button = AList->ItemButtonRect(AList->View()->visualRect(item));
     QTest::mouseClick(AList->View()->viewport(), Qt::LeftButton, {}, button.center());
 }
 

@@ -1,15 +1,17 @@
 #include "tests/testsupport/ServerFixture.h"
 
 #include "platform/rest/RestConnection.h"
+#include "server/ServerSettings.h"
 
 #include <QDeadlineTimer>
 #include <csignal>
 #include <sys/prctl.h>
 
-TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale, const QStringList& AServerArguments)
+TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale, const QStringList& AServerArguments,
+                               const QStringList& ADemoArguments)
 {
     const QString data = DataFolder();
-    QStringList demo = {"--demo", data};
+    QStringList demo = QStringList{"--demo", data} + ADemoArguments;
     if (AScale > 0)
         demo << "--scale" << QString::number(AScale);
     if (QProcess::execute(QStringLiteral(ZQSERVER_PATH), demo) != 0) {
@@ -34,6 +36,8 @@ TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale, const QStrin
     for (const QByteArray& line : output.split('\n')) {
         if (line.startsWith("rest-port "))
             FRestPort = line.mid(10).toInt();
+        if (line.startsWith("download-port "))
+            FDownloadPort = line.mid(14).toInt();
     }
     if (!output.contains("zqserver ready\n") || FRestPort == 0)
         FError = QStringLiteral("zqserver did not come up: ") + QString::fromLocal8Bit(output);
@@ -47,6 +51,13 @@ TServerFixture::~TServerFixture()
     if (!FServer.waitForFinished(10000))
         FServer.kill();
     FServer.waitForFinished(10000);
+}
+
+QString TServerFixture::DownloadAddress() const
+{
+    return QStringLiteral("http://%1:%2@127.0.0.1:%3")
+        .arg(QLatin1String(ZQServerSettings::DownloadUser), QLatin1String(ZQServerSettings::DownloadPassword))
+        .arg(FDownloadPort);
 }
 
 void TServerFixture::Aim(TRestConnection& AConnection) const

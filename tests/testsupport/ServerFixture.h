@@ -11,14 +11,19 @@ class TRestConnection;
 class TServerFixture
 {
 public:
-    // AServerArguments go to the serving zqserver besides the folder, ports and idle time.
+    // AServerArguments go to the serving zqserver besides the folder, ports and idle time; ADemoArguments
+    // to the one that makes the demo folder.
     explicit TServerFixture(int ASessionIdleSeconds = 1800, int AScale = 0,
-                            const QStringList& AServerArguments = {});
+                            const QStringList& AServerArguments = {}, const QStringList& ADemoArguments = {});
     ~TServerFixture();
 
     // Empty when the server came up; else what went wrong.
     const QString& Error() const { return FError; }
     int RestPort() const { return FRestPort; }
+    // "http://user:password@127.0.0.1:port" of the download area, with the build's credentials.
+    QString DownloadAddress() const;
+    // The folder the download area serves.
+    QString DownloadArea() const { return FDir.filePath(QStringLiteral("data/www")); }
     QProcess& Process() { return FServer; }
     QString DataFolder() const { return FDir.filePath(QStringLiteral("data")); }
     QString CaFile() const { return FDir.filePath(QStringLiteral("data/ca.pem")); }
@@ -39,4 +44,5 @@ private:
     QProcess FServer;
     QString FError;
     int FRestPort = 0;
+    int FDownloadPort = 0;
 };

@@ -55,7 +55,7 @@ QString answerOf(TRestConnection& AConnection, const QString& AMethod, const TTo
         const QString answer =
             functions.postSelecedTable(table, {{table, ChangeLogFile::Read(argument(2, "change log file"))}});
         if (!answer.isEmpty())
-            throw ZQToolCommands::ERefused(answer);
+            throw ZQToolCommands::EFailed(answer);
         return {};
     }
     if (AMethod == QLatin1String("postError")) {

@@ -16,9 +16,11 @@ void proxy(const QStringList& AWords);
 void versionKey(const QStringList& AWords);
 void setVersion(const QStringList& AWords);
 void call(const QStringList& AWords);
+void download(const QStringList& AWords);
 
-// The server refused what a command sent; its answer is the message.
-class ERefused : public EZQError
+// What a command asked for failed (the server refused a change, a download failed); the message says
+// what, on standard output, and the tool ends with status 1.
+class EFailed : public EZQError
 {
 public:
     using EZQError::EZQError;

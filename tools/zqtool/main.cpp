@@ -25,7 +25,10 @@ constexpr char Usage[] =
     "                                         postSelecedTable TABLE FILE sends a change log of JSON\n"
     "                                         lines {\"kind\":\"insert\"|\"change\"|\"delete\",\"id\":N,\n"
     "                                         \"values\":{...},\"originals\":{...}}, prints a refusal\n"
-    "                                         and exits with 1)\n";
+    "                                         and exits with 1)\n"
+    "  download [--proxy-file FILE] [--as-filename] --to FOLDER URL...\n"
+    "                                         fetches files as the download window does; prints the\n"
+    "                                         log and the errors, exits with 1 when one failed\n";
 
 using TCommand = std::function<void(const QStringList&)>;
 
@@ -38,9 +41,10 @@ const std::map<QString, TCommand> Commands = {
     {QStringLiteral("version-key"), ZQToolCommands::versionKey},
     {QStringLiteral("set-version"), ZQToolCommands::setVersion},
     {QStringLiteral("call"), ZQToolCommands::call},
+    {QStringLiteral("download"), ZQToolCommands::download},
 };
 
-constexpr int ExitRefused = 1;
+constexpr int ExitFailed = 1;
 constexpr int ExitFailure = 2;
 
 } // namespace
@@ -60,9 +64,9 @@ int main(int argc, char* argv[])
     }
     try {
         command->second(words);
-    } catch (const ZQToolCommands::ERefused& refusal) {
-        ZQToolCommands::writeStandardOutput(refusal.Message() + QLatin1Char('\n'));
-        return ExitRefused;
+    } catch (const ZQToolCommands::EFailed& failure) {
+        ZQToolCommands::writeStandardOutput(failure.Message() + QLatin1Char('\n'));
+        return ExitFailed;
     } catch (const EZQError& error) {
         std::fprintf(stderr, "zqtool: %s\n", qUtf8Printable(error.Message().simplified()));
         return ExitFailure;

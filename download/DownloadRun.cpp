@@ -1,0 +1,293 @@
+#include "download/DownloadRun.h"
+
+#include "update/MyProxyConf.h"
+#include "util/SystemTools.h"
+#include "util/ZQError.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// What the program may show of an address: never its credentials.
+QString shownAddress(const QUrl& AUrl)
+{
+    return AUrl.adjusted(QUrl::RemoveUserInfo).toString();
+}
+
+// Qt's errors below 200 are those of the network and the proxy: no complete response arrived.
+bool isTransportError(QNetworkReply::NetworkError AError)
+{
+    return AError != QNetworkReply::NoError && AError < QNetworkReply::ContentAccessDenied;
+}
+
+QString withSeparator(const QString& AFolder)
+{
+    return AFolder.endsWith(QLatin1Char('/')) ? AFolder : AFolder + QLatin1Char('/');
+}
+
+} // namespace
+
+class TDownloadRun::TRunning
+{
+public:
+    explicit TRunning(TDownloadRun& ARun) : FRun(ARun)
+    {
+        if (FRun.FRunning)
+            throw EZQError(QStringLiteral("Es läuft bereits ein Download."));
+        FRun.FRunning = true;
+    }
+    ~TRunning() { FRun.FRunning = false; }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+private:
+    TDownloadRun& FRun;
+};
+
+TDownloadRun::TDownloadRun(const TMyProxyConf& AProxy, QObject* AParent) : QObject(AParent)
+{
+    if (!AProxy.Host().isEmpty())
+        FNetwork.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, AProxy.Host(), quint16(AProxy.Port()),
+                                        AProxy.Username(), AProxy.Password()));
+    else
+        FNetwork.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    FNetwork.setCookieJar(nullptr); // cookies are not kept: every request carries none
+}
+
+void TDownloadRun::Reset()
+{
+    FErrors.clear();
+    FCountFiles = 0;
+    FCountDownloadedFiles = 0;
+    FRunDone = 0;
+    FRunSize = 0;
+}
+
+QString TDownloadRun::TemporaryName(const QString& AFilename)
+{
+    const qsizetype dot = AFilename.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? AFilename : AFilename.left(dot)) + QLatin1Char('_') + GetNewGUID() +
+           QStringLiteral(".temp");
+}
+
+bool TDownloadRun::IsPlainFileName(const QString& AName)
+{
+    return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..") &&
+           !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\')) &&
+           !AName.contains(QChar(0));
+}
+
+void TDownloadRun::AddError(const QString& AText)
+{
+    FErrors << AText;
+    if (OnError)
+        OnError(AText);
+}
+
+void TDownloadRun::Log(const QString& ALine)
+{
+    if (OnLog)
+        OnLog(ALine);
+}
+
+TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink,
+                                              qint64 AExpectedSize)
+{
+    TResponse response;
+    const QUrl url(AURL);
+    const QString shown = shownAddress(url);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        AddError(QStringLiteral("Die Adresse \"%1\" ist ungültig.").arg(shown));
+        return response;
+    }
+    QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
+    // Sent with the first request, not only after the server asked for it.
+    if (!url.userName().isEmpty())
+        request.setRawHeader("Authorization", "Basic " + (url.userName(QUrl::FullyDecoded) +
+                                                          QLatin1Char(':') + url.password(QUrl::FullyDecoded))
+                                                             .toUtf8()
+                                                             .toBase64());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(FTimeoutMs);
+    // HEAD through its own call: as a custom verb Qt would wait for the body the length announces.
+    QNetworkReply* reply = AVerb == "HEAD" ? FNetwork.head(request) : FNetwork.get(request);
+    reply->setReadBufferSize(1024 * 1024); // memory stays flat: the body goes to the sink as it arrives
+
+    qint64 received = 0;
+    qint64 bodyBytes = 0;
+    QString sinkError;
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray chunk = reply->readAll();
+        bodyBytes += chunk.size();
+        if (!ASink || status >= 400 || !sinkError.isEmpty())
+            return; // an error page is no part of the file
+        if (ASink->write(chunk) != chunk.size()) {
+            sinkError = ASink->errorString();
+            reply->abort();
+            return;
+        }
+        received += chunk.size();
+        if (OnProgress)
+            OnProgress(received, AExpectedSize, FRunDone + std::clamp<qint64>(received, 0, AExpectedSize),
+                       FRunSize);
+    });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!sinkError.isEmpty()) {
+        AddError(QStringLiteral("%1: %2").arg(shown, sinkError));
+    } else if (!status.isValid() || isTransportError(reply->error())) {
+        AddError(QStringLiteral("%1: %2").arg(shown, reply->errorString()));
+    } else {
+        response.transported = true;
+        response.status = status.toInt();
+        response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        bool known = false;
+        const qint64 length = reply->rawHeader("Content-Length").toLongLong(&known);
+        response.contentLength = known ? length : -1;
+        if (response.status >= 400) {
+            AddError(QStringLiteral("%1: HTTP %2 %3").arg(shown).arg(response.status).arg(response.reason));
+        } else if (AVerb == "GET" && response.contentLength >= 0 && bodyBytes != response.contentLength) {
+            // Qt reports a connection closed before the announced end as a complete answer.
+            response.transported = false;
+            AddError(QStringLiteral("%1: die Verbindung wurde nach %2 von %3 Bytes geschlossen.")
+                         .arg(shown)
+                         .arg(bodyBytes)
+                         .arg(response.contentLength));
+        }
+    }
+    reply->deleteLater();
+    return response;
+}
+
+qint64 TDownloadRun::ProbeSize(const QString& AURL)
+{
+    const qsizetype errorsBefore = FErrors.size();
+    const TResponse response = Request("HEAD", AURL, nullptr, 0);
+    if (response.transported && response.status < 400)
+        return std::max<qint64>(response.contentLength, 0);
+    if (OnProbeFailed && FErrors.size() > errorsBefore)
+        OnProbeFailed(FErrors.last());
+    return 0;
+}
+
+void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,
+                               const QString& AFinalPath)
+{
+    QFile temporary(ATemporaryPath);
+    if (!temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EZQError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                           .arg(QDir::toNativeSeparators(ATemporaryPath), temporary.errorString()));
+    if (OnProgress)
+        OnProgress(0, ASize, FRunDone, FRunSize);
+    const qsizetype errorsBefore = FErrors.size();
+    const TResponse response = Request("GET", AURL, &temporary, ASize);
+    const qint64 stored = temporary.size();
+    temporary.close();
+
+    if (response.transported) {
+        // The file's bar is full when the stored bytes reached the announced size.
+        const bool complete = response.status < 400 && std::min(stored, ASize) == ASize;
+        Log(complete ? QStringLiteral("Download erfolgreich abgeschlossen")
+                     : QStringLiteral("Download fehlerhaft"));
+    }
+    FRunDone += std::clamp<qint64>(stored, 0, ASize);
+
+    if (FErrors.size() > errorsBefore || !response.transported || stored != ASize) {
+        temporary.remove();
+        return;
+    }
+    // One step that replaces the target: it is never missing and never half written.
+    std::error_code failure;
+    std::filesystem::rename(ATemporaryPath.toStdString(), AFinalPath.toStdString(), failure);
+    if (failure)
+        throw EZQError(
+            QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden: %2")
+                .arg(QDir::toNativeSeparators(AFinalPath), QString::fromStdString(failure.message())));
+}
+
+void TDownloadRun::ListRun(QList<TDownFile>& AList, const QString& AFolder, bool AAsUpdateVersion)
+{
+    const TRunning running(*this);
+    Reset();
+    FDownPath = withSeparator(AFolder);
+    FCountFiles = int(AList.size());
+    for (TDownFile& entry : AList) {
+        entry.SetFilesize(ProbeSize(entry.URL()));
+        FRunSize += entry.Filesize();
+    }
+    for (const TDownFile& entry : std::as_const(AList)) {
+        ++FCountDownloadedFiles;
+        if (OnFileStarted)
+            OnFileStarted(QStringLiteral("Datei %1 von %2 - Datei:  %3")
+                              .arg(FCountDownloadedFiles)
+                              .arg(FCountFiles)
+                              .arg(entry.Filename()));
+        Log(QStringLiteral("Starte neuen Datei-Download nach ") + FDownPath + entry.Updatename());
+        const QString finalName = AAsUpdateVersion ? entry.Updatename() : entry.Filename();
+        // The names come from the server: each must stay inside the folder.
+        if (!IsPlainFileName(entry.Filename()) || !IsPlainFileName(finalName)) {
+            AddError(QStringLiteral("Der Dateiname \"%1\" ist nicht zulässig.")
+                         .arg(IsPlainFileName(entry.Filename()) ? finalName : entry.Filename()));
+            continue;
+        }
+        TransferOne(entry.URL(), entry.Filesize(), FDownPath + TemporaryName(entry.Filename()),
+                    FDownPath + finalName);
+    }
+    AList.clear();
+}
+
+void TDownloadRun::OneFile(const QString& AURL, const QString& ATarget)
+{
+    const TRunning running(*this);
+    Reset();
+    QString url = AURL;
+    url.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo target(ATarget);
+    FDownPath = withSeparator(target.path());
+    FRunSize = ProbeSize(url);
+    FCountFiles = 1;
+    ++FCountDownloadedFiles;
+    if (OnFileStarted)
+        OnFileStarted(
+            QStringLiteral("Datei %1 von 1 - Datei:  %2").arg(FCountDownloadedFiles).arg(target.fileName()));
+    Log(QStringLiteral("Starte neuen Datei-Download nach ") + ATarget);
+    if (!IsPlainFileName(target.fileName())) {
+        AddError(QStringLiteral("Der Dateiname \"%1\" ist nicht zulässig.").arg(target.fileName()));
+        return;
+    }
+    TransferOne(url, FRunSize, FDownPath + TemporaryName(target.fileName()), ATarget);
+}
+
+QString TDownloadRun::GetText(const QString& AURL)
+{
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    const qsizetype errorsBefore = FErrors.size();
+    const TResponse response = Request("GET", AURL, &body, 0);
+    if (!response.transported || response.status >= 400 || FErrors.size() > errorsBefore)
+        return {};
+    // The character set the server declares; UTF-8 when it declares none or one unknown here.
+    const QByteArray type = response.contentType.toLower();
+    const qsizetype charset = type.indexOf("charset=");
+    QStringDecoder decoder(charset < 0 ? QByteArray("utf-8")
+                                       : type.mid(charset + 8).split(';').first().trimmed());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(body.data());
+}

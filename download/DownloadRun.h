@@ -1,0 +1,89 @@
+#pragma once
+
+#include "download/DownFile.h"
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QStringList>
+#include <functional>
+
+class QIODevice;
+class TMyProxyConf;
+
+// The transfers of the download window, without widgets: size probes, the body streamed into a temporary
+// file beside the target, the checks before the temporary file replaces the target, the log and the error
+// list. Requests run synchronously in a local event loop, so the program stays responsive; a second run
+// while one is running is refused.
+class TDownloadRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDownloadRun(const TMyProxyConf& AProxy, QObject* AParent = nullptr);
+
+    // What the window shows: a log line, the text of a failed probe (a message box), the line that names
+    // the file being transferred, an entry of the error list, and the progress of the file and the run.
+    std::function<void(const QString&)> OnLog;
+    std::function<void(const QString&)> OnProbeFailed;
+    std::function<void(const QString&)> OnFileStarted;
+    std::function<void(const QString&)> OnError;
+    std::function<void(qint64 AFileDone, qint64 AFileSize, qint64 ARunDone, qint64 ARunSize)> OnProgress;
+
+    // Transfers every entry into AFolder (a trailing separator is added), stored under its Updatename when
+    // AAsUpdateVersion is true, else under its Filename; the list is emptied when the run ends normally.
+    // Throws EZQError when a temporary file cannot be written or a target cannot be replaced.
+    void ListRun(QList<TDownFile>& AList, const QString& AFolder, bool AAsUpdateVersion);
+    // Transfers one file to the path ATarget.
+    void OneFile(const QString& AURL, const QString& ATarget);
+    // The body of a GET as text in its declared character set (UTF-8 when none is declared); empty on any
+    // failure, an error status included.
+    QString GetText(const QString& AURL);
+
+    // Starts a run afresh: empty error list, counters at zero.
+    void Reset();
+    // The error list, one entry a line, since the last reset.
+    const QStringList& Errors() const { return FErrors; }
+    // The target folder of the current or last run, with a trailing separator.
+    const QString& DownPath() const { return FDownPath; }
+    int CountFiles() const { return FCountFiles; }
+
+    // How long a request may wait for the connection or the next bytes (60 s).
+    void SetTimeout(int AMilliseconds) { FTimeoutMs = AMilliseconds; }
+
+    // The temporary name of a file: its extension (from the last dot on) replaced by "_", a new braced
+    // GUID and ".temp"; a name without extension gets that appended.
+    static QString TemporaryName(const QString& AFilename);
+    // Whether AName can only name a file directly inside a folder.
+    static bool IsPlainFileName(const QString& AName);
+
+private:
+    struct TResponse
+    {
+        bool transported = false; // a response arrived completely
+        int status = 0;
+        QString reason;
+        qint64 contentLength = -1;
+        QByteArray contentType;
+    };
+
+    // One request. A body goes to ASink as it arrives; progress is reported against AExpectedSize.
+    TResponse Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink, qint64 AExpectedSize);
+    qint64 ProbeSize(const QString& AURL);
+    // Transfers one file into the folder under ATemporaryName and puts it in place as AFinalName.
+    void TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,
+                     const QString& AFinalPath);
+    void AddError(const QString& AText);
+    void Log(const QString& ALine);
+    // Guards against a second run while one is running.
+    class TRunning;
+
+    QNetworkAccessManager FNetwork;
+    QStringList FErrors;
+    QString FDownPath;
+    int FCountFiles = 0;
+    int FCountDownloadedFiles = 0;
+    qint64 FRunDone = 0; // bytes of the run's completed transfers
+    qint64 FRunSize = 0;
+    int FTimeoutMs = 60000;
+    bool FRunning = false;
+};

@@ -1,0 +1,223 @@
+#include "download/URLDownloader.h"
+
+#include "download/DownList.h"
+#include "download/DownloadRun.h"
+#include "download/DownloadServer.h"
+#include "util/HandlerGuard.h"
+#include "util/SystemTools.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int WindowWidth = 380;
+constexpr int WindowHeight = 120;
+constexpr int ErrorListHeight = 50;
+// The bars count in steps of this many parts of the whole: bytes beyond 2 GiB do not fit an int.
+constexpr int BarSteps = 10000;
+
+int barValue(qint64 ADone, qint64 ATotal)
+{
+    if (ATotal <= 0)
+        return BarSteps; // nothing announced: complete at once
+    return int(std::clamp<qint64>(ADone, 0, ATotal) * BarSteps / ATotal);
+}
+
+template <class T>
+T* named(T* AWidget, const char* AName)
+{
+    AWidget->setObjectName(QLatin1String(AName));
+    return AWidget;
+}
+
+} // namespace
+
+TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
+    : QWidget(AParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FRun(new TDownloadRun(AProxy, this))
+{
+    setObjectName(QStringLiteral("FURLDownloader"));
+    setWindowTitle(QStringLiteral("ZQ Updater"));
+    setFixedSize(WindowWidth, WindowHeight);
+
+    P1_Down = named(new QWidget, "P1_Down");
+    lblHeaderText =
+        named(new QLabel(QStringLiteral("Wichtige Updates werden heruntergeladen")), "lblHeaderText");
+    LabelFilename = named(new QLabel, "LabelFilename");
+    LabelFilename->setWordWrap(false);
+    ProgressBar = named(new QProgressBar, "ProgressBar");
+    ProgressBarALL = named(new QProgressBar, "ProgressBarALL");
+    for (QProgressBar* bar : {ProgressBar, ProgressBarALL}) {
+        bar->setRange(0, BarSteps);
+        bar->setTextVisible(false);
+    }
+    auto* down = new QVBoxLayout(P1_Down);
+    down->addWidget(lblHeaderText);
+    down->addWidget(LabelFilename);
+    down->addWidget(ProgressBar);
+    down->addWidget(ProgressBarALL);
+
+    P2_Finish = named(new QWidget, "P2_Finish");
+    BT_OpenFolder =
+        named(new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString()), "BT_OpenFolder");
+    BT_OpenFolder->setToolTip(QStringLiteral("Ordner öffnen"));
+    BT_Close =
+        named(new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()), "BT_Close");
+    BT_Close->setToolTip(QStringLiteral("Schließen"));
+    Memo1 = named(new QPlainTextEdit, "Memo1");
+    Memo1->setReadOnly(true);
+    ME_Error = named(new QPlainTextEdit, "ME_Error");
+    ME_Error->setReadOnly(true);
+    ME_Error->setFixedHeight(ErrorListHeight);
+    ME_Error->hide(); // the error list is kept, never shown
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BT_OpenFolder);
+    buttons->addStretch();
+    buttons->addWidget(BT_Close);
+    auto* finish = new QVBoxLayout(P2_Finish);
+    finish->setContentsMargins(2, 2, 2, 2);
+    finish->addLayout(buttons);
+    finish->addWidget(Memo1, 1);
+    finish->addWidget(ME_Error);
+
+    Pages = named(new QStackedWidget, "PageControl");
+    Pages->addWidget(P1_Down);
+    Pages->addWidget(P2_Finish);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Pages);
+
+    connect(BT_OpenFolder, &QPushButton::clicked, this,
+            HandlerGuard::Guarded(this, &TFURLDownloader::BT_OpenFolderClick));
+    connect(BT_Close, &QPushButton::clicked, this,
+            HandlerGuard::Guarded(this, &TFURLDownloader::BT_CloseFormClick));
+    FRun->OnLog = [this](const QString& ALine) {
+        Memo1->appendPlainText(ALine);
+    };
+    FRun->OnError = [this](const QString& AText) {
+        ME_Error->appendPlainText(AText);
+    };
+    FRun->OnFileStarted = [this](const QString& AText) {
+        LabelFilename->setText(AText);
+    };
+    FRun->OnProgress = [this](qint64 AFileDone, qint64 AFileSize, qint64 ARunDone, qint64 ARunSize) {
+        ShowProgress(AFileDone, AFileSize, ARunDone, ARunSize);
+    };
+    FRun->OnProbeFailed = [this](const QString& AText) {
+        QMessageBox::critical(this, windowTitle(), AText);
+    };
+    FormCreate();
+}
+
+TFURLDownloader::~TFURLDownloader() = default;
+
+void TFURLDownloader::FormCreate()
+{
+    FEmbedded = false;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + area.width() - WindowWidth, area.y() + area.height() - WindowHeight);
+    }
+}
+
+void TFURLDownloader::ResetDisplay()
+{
+    Memo1->clear();
+    ME_Error->clear();
+    Pages->setCurrentWidget(P1_Down);
+    ProgressBar->setValue(0);
+    ProgressBarALL->setValue(0);
+    LabelFilename->clear();
+}
+
+void TFURLDownloader::ShowProgress(qint64 AFileDone, qint64 AFileSize, qint64 ARunDone, qint64 ARunSize)
+{
+    ProgressBar->setValue(barValue(AFileDone, AFileSize));
+    ProgressBarALL->setValue(barValue(ARunDone, ARunSize));
+}
+
+int TFURLDownloader::CountFiles() const
+{
+    return FRun->CountFiles();
+}
+
+QString TFURLDownloader::ErrorString()
+{
+    FErrorString = ME_Error->toPlainText();
+    return FErrorString;
+}
+
+void TFURLDownloader::DownloadDownloadlist(const QString& ADownloadpath, bool AAsUpdateVersion)
+{
+    if (!FEmbedded)
+        show();
+    ResetDisplay();
+    FRun->ListRun(Downloadlist, ADownloadpath, AAsUpdateVersion);
+    Finish();
+}
+
+void TFURLDownloader::DownloadOneFile(const QString& AURL, const QString& AZielName)
+{
+    if (!FEmbedded)
+        show();
+    ResetDisplay();
+    FRun->OneFile(AURL, AZielName);
+    Downloadlist.clear();
+    Finish();
+}
+
+void TFURLDownloader::Finish()
+{
+    if (ErrorString().isEmpty()) {
+        close();
+        return;
+    }
+    Pages->setCurrentWidget(P2_Finish);
+    if (!FWaitOnFinish || !isVisible())
+        return;
+    QEventLoop closed;
+    FClosed = [&closed] {
+        closed.quit();
+    };
+    closed.exec();
+    FClosed = nullptr;
+}
+
+void TFURLDownloader::closeEvent(QCloseEvent* AEvent)
+{
+    QWidget::closeEvent(AEvent);
+    if (FClosed)
+        FClosed();
+}
+
+QString TFURLDownloader::GetUpdateJSONFile()
+{
+    return FRun->GetText(DownloadServer::DownListURL());
+}
+
+bool TFURLDownloader::hasConnection()
+{
+    return FRun->GetText(DownloadServer::DownListURL()).contains(QLatin1String(DownListMarker));
+}
+
+void TFURLDownloader::BT_OpenFolderClick()
+{
+    SystemTools::ProcessStart(FRun->DownPath(), QString());
+}
+
+void TFURLDownloader::BT_CloseFormClick()
+{
+    close();
+}

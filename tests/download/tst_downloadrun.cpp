@@ -1,0 +1,283 @@
+#include "download/DownloadRun.h"
+#include "download/DownloadServer.h"
+#include "pages/DownloadUrls.h"
+#include "tests/testsupport/FaultyHttpServer.h"
+#include "tests/testsupport/ServerFixture.h"
+#include "update/MyProxyConf.h"
+#include "util/ZQError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray contentOf(const QString& APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& APath, const QByteArray& AContent)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(AContent) != AContent.size())
+        qFatal("cannot write %s", qPrintable(APath));
+}
+
+TDownFile entry(const QString& AURL, const QString& AName, const QString& AUpdatename = QString())
+{
+    TDownFile file;
+    file.SetURL(AURL);
+    file.SetFilename(AName);
+    file.SetUpdatename(AUpdatename.isEmpty() ? AName : AUpdatename);
+    return file;
+}
+
+// What a run told: log lines, probe messages and progress.
+struct TRecorder
+{
+    QStringList log;
+    QStringList probeMessages;
+    qint64 lastRunDone = -1;
+
+    void Attach(TDownloadRun& ARun)
+    {
+        ARun.OnLog = [this](const QString& ALine) {
+            log << ALine;
+        };
+        ARun.OnProbeFailed = [this](const QString& AText) {
+            probeMessages << AText;
+        };
+        ARun.OnProgress = [this](qint64, qint64, qint64 ARunDone, qint64) {
+            lastRunDone = ARunDone;
+        };
+    }
+};
+
+} // namespace
+
+// The transfers of the download window against the stand-in's download area and servers that fail.
+class TestDownloadRun : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TServerFixture> FServer;
+
+    QString fileUrl(const QString& ACategory, const QString& AName)
+    {
+        return DownloadUrls::FileURL(ACategory, AName);
+    }
+    QString area(const QString& APath)
+    {
+        return FServer->DownloadArea() + QStringLiteral("/downloads/") + APath;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FServer = std::make_unique<TServerFixture>();
+        QVERIFY2(FServer->Error().isEmpty(), qPrintable(FServer->Error()));
+        DownloadServer::SetAddress(FServer->DownloadAddress());
+    }
+
+    // Files arrive under their final names; an existing file is replaced by the complete new one.
+    void listRunStoresEveryFile()
+    {
+        QTemporaryDir folder;
+        writeFile(folder.filePath("ZQPraxisSetup.exe"), "alte Version");
+        QList<TDownFile> list = {
+            entry(fileUrl("Praxis", "ZQPraxisSetup.exe"), "ZQPraxisSetup.exe"),
+            entry(DownloadUrls::VersionURL("praxis", "ZQPraxisSetup.exe", "5.1.0"), "ZQPraxisSetup.5.1.0"),
+        };
+        TDownloadRun run{TMyProxyConf()};
+        TRecorder recorder;
+        recorder.Attach(run);
+        run.ListRun(list, folder.path(), true);
+
+        QCOMPARE(run.Errors(), QStringList());
+        QVERIFY(list.isEmpty());
+        QCOMPARE(run.CountFiles(), 2);
+        QCOMPARE(contentOf(folder.filePath("ZQPraxisSetup.exe")),
+                 contentOf(area("Praxis/ZQPraxisSetup.exe")));
+        QCOMPARE(contentOf(folder.filePath("ZQPraxisSetup.5.1.0")),
+                 contentOf(area("Praxis/Versionen/ZQPraxisSetup.5.1.0")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+        const QString path = folder.path() + QLatin1Char('/');
+        QCOMPARE(recorder.log,
+                 (QStringList{"Starte neuen Datei-Download nach " + path + "ZQPraxisSetup.exe",
+                              "Download erfolgreich abgeschlossen",
+                              "Starte neuen Datei-Download nach " + path + "ZQPraxisSetup.5.1.0",
+                              "Download erfolgreich abgeschlossen"}));
+        QCOMPARE(recorder.lastRunDone, QFileInfo(area("Praxis/ZQPraxisSetup.exe")).size() +
+                                           QFileInfo(area("Praxis/Versionen/ZQPraxisSetup.5.1.0")).size());
+    }
+
+    // Not as an update version: stored under Filename, while the log names Updatename.
+    void storedUnderTheFileName()
+    {
+        QTemporaryDir folder;
+        QList<TDownFile> list = {entry(fileUrl("Extra", "Sonderfreigabe.txt"), "frei.txt", "Update.txt")};
+        TDownloadRun run{TMyProxyConf()};
+        TRecorder recorder;
+        recorder.Attach(run);
+        run.ListRun(list, folder.path() + QLatin1Char('/'), false);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"frei.txt"});
+        QCOMPARE(recorder.log.first(), "Starte neuen Datei-Download nach " + folder.path() + "/Update.txt");
+    }
+
+    void emptyListDoesNothing()
+    {
+        QTemporaryDir folder;
+        QList<TDownFile> list;
+        TDownloadRun run{TMyProxyConf()};
+        TRecorder recorder;
+        recorder.Attach(run);
+        run.ListRun(list, folder.path(), true);
+        QCOMPARE(run.Errors(), QStringList());
+        QCOMPARE(recorder.log, QStringList());
+        QCOMPARE(run.CountFiles(), 0);
+    }
+
+    // A failed transfer leaves the existing file as it was and no temporary file behind, and says why
+    // without the download server's credentials.
+    void failuresKeepTheOldFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("probeMessages");
+        QTest::newRow("not found") << 0 << "HTTP 404 Not Found" << 1;
+        QTest::newRow("wrong password") << 1 << "HTTP 401 Unauthorized" << 1;
+        // Qt tells a connection closed in the middle either way.
+        QTest::newRow("server dies in the body") << 2 << "Connection closed|geschlossen" << 0;
+        QTest::newRow("server stalls in the body") << 3 << "anceled" << 0;
+        QTest::newRow("no server") << 4 << "refused" << 1;
+    }
+
+    void failuresKeepTheOldFile()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        QFETCH(int, probeMessages);
+        TFaultyHttpServer dying(TFaultyHttpServer::TBehaviour::Die, 200000);
+        TFaultyHttpServer stalling(TFaultyHttpServer::TBehaviour::Stall, 200000);
+        const QString url =
+            kind == 0 ? fileUrl("Praxis", "Fehlt.exe")
+            : kind == 1
+                ? QString(fileUrl("Praxis", "ZQPraxisSetup.exe")).replace("zq-download-2026", "secret-pw")
+            : kind == 2 ? dying.Address("/file.bin")
+            : kind == 3 ? stalling.Address("/file.bin")
+                        : QStringLiteral("http://user:secret-pw@127.0.0.1:1/file.bin");
+        QTemporaryDir folder;
+        writeFile(folder.filePath("keep.bin"), "bewährt");
+        QList<TDownFile> list = {entry(url, "keep.bin")};
+        TDownloadRun run{TMyProxyConf()};
+        run.SetTimeout(1000);
+        TRecorder recorder;
+        recorder.Attach(run);
+        run.ListRun(list, folder.path(), true);
+
+        QCOMPARE(contentOf(folder.filePath("keep.bin")), QByteArray("bewährt"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"keep.bin"});
+        QVERIFY2(run.Errors().join('|').contains(QRegularExpression(reason)),
+                 qPrintable(run.Errors().join('|')));
+        QCOMPARE(recorder.probeMessages.size(), probeMessages);
+        const QString shown =
+            run.Errors().join('|') + recorder.log.join('|') + recorder.probeMessages.join('|');
+        QVERIFY(!shown.contains("secret-pw"));
+        QVERIFY(!shown.contains("zq-download-2026"));
+    }
+
+    // Names come from the server: none may reach outside the folder.
+    void hostileNamesStayInTheFolder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("inner"));
+        const QString inner = folder.filePath("inner");
+        const QString source = fileUrl("Extra", "Sonderfreigabe.txt");
+        QList<TDownFile> list;
+        for (const char* name : {"../evil", "", ".", "..", "sub/x", "a\\b", "/tmp/evil"})
+            list << entry(source, QString::fromUtf8(name));
+        list << entry(source, "ok.txt", "../ausbruch.txt") << entry(source, "gut.txt");
+        TDownloadRun run{TMyProxyConf()};
+        run.ListRun(list, inner, true);
+        QCOMPARE(run.Errors().size(), 8);
+        QVERIFY(run.Errors().first().startsWith("Der Dateiname \"../evil\" ist nicht zulässig."));
+        QCOMPARE(QDir(inner).entryList(QDir::Files), QStringList{"gut.txt"});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void aSecondRunWhileOneRunsIsRefused()
+    {
+        QTemporaryDir folder;
+        QList<TDownFile> list = {entry(fileUrl("Praxis", "ZQPraxisSetup.exe"), "a.exe")};
+        TDownloadRun run{TMyProxyConf()};
+        QString refusal;
+        run.OnLog = [&](const QString&) {
+            if (!refusal.isEmpty())
+                return;
+            try {
+                QList<TDownFile> second = {entry(fileUrl("Praxis", "ZQPraxisSetup.exe"), "b.exe")};
+                run.ListRun(second, folder.path(), true);
+                refusal = QStringLiteral("<started>");
+            } catch (const EZQError& error) {
+                refusal = error.Message();
+            }
+        };
+        run.ListRun(list, folder.path(), true);
+        QCOMPARE(refusal, QStringLiteral("Es läuft bereits ein Download."));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"a.exe"});
+    }
+
+    void unwritableFolderStopsTheRun()
+    {
+        QList<TDownFile> list = {entry(fileUrl("Praxis", "ZQPraxisSetup.exe"), "a.exe")};
+        TDownloadRun run{TMyProxyConf()};
+        QVERIFY_THROWS_EXCEPTION(EZQError, run.ListRun(list, "/nonexistent/folder", true));
+        QCOMPARE(list.size(), 1);
+    }
+
+    // zqtool runs the same transfers: log and errors on standard output, status 1 when one failed.
+    void zqtoolDownloads()
+    {
+        QTemporaryDir folder;
+        QProcess tool;
+        tool.start(ZQTOOL_PATH, {"download", "--to", folder.path(),
+                                 QString(fileUrl("Praxis", "ZQPraxisSetup.exe")).replace('\\', '/'),
+                                 QString(fileUrl("Praxis", "Fehlt.exe")).replace('\\', '/')});
+        QVERIFY(tool.waitForFinished(30000));
+        const QByteArray output = tool.readAllStandardOutput();
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(output.contains("Download erfolgreich abgeschlossen\n") &&
+                     output.contains("HTTP 404 Not Found"),
+                 output.constData());
+        QVERIFY(!output.contains("zq-download-2026"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"ZQPraxisSetup.exe"});
+    }
+
+    // A program killed in the middle of a transfer leaves the file it would have replaced untouched.
+    void killedInTheMiddleDamagesNothing()
+    {
+        TFaultyHttpServer stalling(TFaultyHttpServer::TBehaviour::Stall, 4 * 1024 * 1024);
+        QTemporaryDir folder;
+        writeFile(folder.filePath("file.bin"), "bewährt");
+        QProcess tool;
+        tool.start(ZQTOOL_PATH, {"download", "--to", folder.path(), stalling.Address("/file.bin")});
+        // Half the body has arrived in the temporary file when the program dies.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDir(folder.path()).entryList({"*.temp"}, QDir::Files).size() == 1 &&
+                QFileInfo(folder.filePath(QDir(folder.path()).entryList({"*.temp"}).value(0))).size() >=
+                    1024 * 1024,
+            20000);
+        tool.kill();
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(contentOf(folder.filePath("file.bin")), QByteArray("bewährt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadRun)
+#include "tst_downloadrun.moc"
