@@ -25,6 +25,7 @@ zq_start_server "$work/server"
 # picture name, demo user, page index (0 home, 1 downloads, 2 customers, 3 updates, 4 settings), and
 # xdotool commands that choose what the picture shows
 pages=(
+    "downloads|admin@ps-nord.de|1|mousemove 257 175 click 1 sleep 0.5 mousemove 100 204 click 1 sleep 0.5 mousemove 445 119 click 1"
     "customers|admin@ps-nord.de|2|"
     "settings|admin@ps-nord.de|4|mousemove 95 177 click 1"
 )
