@@ -60,7 +60,6 @@ TDownloadRun::TDownloadRun(const TMyProxyConf& AProxy, QObject* AParent) : QObje
                                         AProxy.Username(), AProxy.Password()));
     else
         FNetwork.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    FNetwork.setCookieJar(nullptr); // cookies are not kept: every request carries none
 }
 
 void TDownloadRun::Reset()
@@ -119,6 +118,9 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
                                                              .toBase64());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(FTimeoutMs);
+    // Cookies are neither sent nor kept.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     // HEAD through its own call: as a custom verb Qt would wait for the body the length announces.
     QNetworkReply* reply = AVerb == "HEAD" ? FNetwork.head(request) : FNetwork.get(request);
     reply->setReadBufferSize(1024 * 1024); // memory stays flat: the body goes to the sink as it arrives
