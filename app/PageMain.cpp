@@ -6,6 +6,7 @@
 #include "pages/FConfig.h"
 #include "pages/FCustomer.h"
 #include "pages/FDownloads.h"
+#include "pages/FUpdates.h"
 #include "pages/Frame.h"
 #include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"

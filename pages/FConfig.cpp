@@ -1,6 +1,7 @@
 #include "pages/FConfig.h"
 
 #include "config/DESCrypt.h"
+#include "pages/AssignmentLists.h"
 #include "pages/PageParts.h"
 #include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
@@ -112,31 +113,14 @@ QWidget* TFConfig::CreateAssignmentArea()
 {
     LayMainPraxuser = new QWidget;
     LayMainPraxuser->setObjectName(QStringLiteral("LayMainPraxuser"));
-    LV_Customer = new TListView;
-    LV_Customer->setObjectName(QStringLiteral("LV_Customer"));
-    LV_Customer->SetItemButton(QStringLiteral("Recht geben"), AssignColor);
-    new TLinkListControlToField(customer, QStringLiteral("customername"), QString(), LV_Customer, this);
-    LV_Customer->OnItemButton = [this](int AIndex) {
-        customer->DataSet()->MoveTo(AIndex);
-        AssignCustomer();
-    };
-    LV_Concustomeruser = new TListView;
-    LV_Concustomeruser->setObjectName(QStringLiteral("LV_Concustomeruser"));
-    LV_Concustomeruser->SetItemButton(QStringLiteral("Recht enziehen"), WithdrawColor);
-    new TLinkListControlToField(concustomeruser, QStringLiteral("customername"), QString(),
-                                LV_Concustomeruser, this);
-    LV_Concustomeruser->OnItemButton = [this](int AIndex) {
-        concustomeruser->DataSet()->MoveTo(AIndex);
-        WithdrawCustomer();
-    };
-
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(LV_Customer, 1);
-    lists->addWidget(LV_Concustomeruser, 1);
+    FAssignments =
+        new TAssignmentLists(FServCon, {customer, concustomeruser, orgauser, TableConcustomeruser,
+                                        QStringLiteral("orgauser_id"), QStringLiteral("Recht geben"),
+                                        AssignColor, QStringLiteral("Recht enziehen"), WithdrawColor});
     auto* layout = new QVBoxLayout(LayMainPraxuser);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageParts::Heading(QStringLiteral("Folgender Account darf diese Praxen verwalten")));
-    layout->addLayout(lists, 1);
+    layout->addWidget(FAssignments, 1);
     return LayMainPraxuser;
 }
 
@@ -159,10 +143,7 @@ void TFConfig::FrameShow()
                                  QStringLiteral(" ccu, ") + TableCustomer +
                                  QStringLiteral(" c WHERE c.id=ccu.customer_id AND c.orga_id=") + orgaId,
                              QString());
-        TDataTable& customers = FServCon.Table(TableCustomer);
-        customers.SetOnFilterRecord(
-            [this](const TDataRecord& ARecord) { return CustomerFilterRecord(ARecord); });
-        customers.SetFiltered(true);
+        FAssignments->InstallCustomerFilter();
     } else {
         FServCon.getOneTable(TableOrgauser,
                              QStringLiteral("SELECT * FROM ") + TableOrgauser +
@@ -190,29 +171,11 @@ void TFConfig::OrgauserAfterScroll()
         locale.toUpper(users->Value(QStringLiteral("rights")).toString()) == RightPraxisuser;
     if (!CB_Userrecht->isHidden() && praxisUser) {
         LayMainPraxuser->show();
-        FServCon.SetFilter(TableConcustomeruser,
-                           QStringLiteral("orgauser_id=") + users->Value(QStringLiteral("id")).toString());
-        RefreshCustomerFilter();
+        FAssignments->ShowOwnerLinks();
     } else {
         LayMainPraxuser->hide();
     }
     E_Password->clear();
-}
-
-void TFConfig::RefreshCustomerFilter()
-{
-    if (TDataTable* customers = customer->DataSet())
-        TFServCon::FilterRefresh(*customers);
-}
-
-bool TFConfig::CustomerFilterRecord(const TDataRecord& ARecord) const
-{
-    TDataTable* links = concustomeruser->DataSet();
-    TDataTable* users = orgauser->DataSet();
-    if (!links || !links->Active() || !users || users->IsEmpty())
-        return true;
-    return !links->HasVisibleRow({{QStringLiteral("customer_id"), ARecord.Value(QStringLiteral("id"))},
-                                  {QStringLiteral("orgauser_id"), users->Value(QStringLiteral("id"))}});
 }
 
 void TFConfig::BT_SavePasswordClick()
@@ -236,33 +199,4 @@ void TFConfig::BT_SavePasswordClick()
                    password.isEmpty() ? QStringLiteral("") : HashPassword(password));
     users.Post();
     E_Password->clear();
-}
-
-void TFConfig::AssignCustomer()
-{
-    TDataTable* customers = customer->DataSet();
-    TDataTable* users = orgauser->DataSet();
-    if (!customers || customers->IsEmpty() || !users || users->IsEmpty())
-        return;
-    TDataTable& links = FServCon.Table(TableConcustomeruser);
-    links.Append();
-    try {
-        links.SetValue(QStringLiteral("orgauser_id"), users->Value(QStringLiteral("id")));
-        links.SetValue(QStringLiteral("customer_id"), customers->Value(QStringLiteral("id")));
-        links.Post();
-    } catch (...) {
-        // The page offers no way to post or drop a pending assignment: a refused one is dropped.
-        links.Cancel();
-        throw;
-    }
-    RefreshCustomerFilter();
-}
-
-void TFConfig::WithdrawCustomer()
-{
-    TDataTable* links = concustomeruser->DataSet();
-    if (!links || links->IsEmpty())
-        return;
-    links->Delete();
-    RefreshCustomerFilter();
 }

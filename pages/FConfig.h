@@ -6,9 +6,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TBindSource;
-class TDataRecord;
+class TAssignmentLists;
 class TLinkControlToField;
-class TListView;
 class TNavigator;
 
 // The page "Einstellungen" with its tab "Mitarbeiter": the organisation's users. An administrator (right
@@ -34,13 +33,7 @@ private:
     QWidget* CreateAssignmentArea();
 
     void OrgauserAfterScroll();
-    void RefreshCustomerFilter();
-    bool CustomerFilterRecord(const TDataRecord& ARecord) const;
     void BT_SavePasswordClick();
-    // "Recht geben": assigns the current customer to the current user.
-    void AssignCustomer();
-    // "Recht enziehen": withdraws the current assignment.
-    void WithdrawCustomer();
 
     TBindSource* orgauser;
     TBindSource* customer;
@@ -50,6 +43,6 @@ private:
     QLineEdit* E_Password = nullptr;
     TLinkControlToField* LinkUserRights = nullptr;
     QWidget* LayMainPraxuser = nullptr;
-    TListView* LV_Customer = nullptr;
-    TListView* LV_Concustomeruser = nullptr;
+    // "Recht geben" and "Recht enziehen": the customers the current user may manage.
+    TAssignmentLists* FAssignments = nullptr;
 };

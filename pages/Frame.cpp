@@ -33,11 +33,3 @@ QList<TBindSource*> TFrame::DataSources() const
 {
     return findChildren<TBindSource*>(QString(), Qt::FindDirectChildrenOnly);
 }
-
-TFUpdates::TFUpdates(TFServCon& AServCon, QWidget* AParent) : TFrame(AServCon, AParent)
-{
-    setObjectName(QStringLiteral("FUpdates"));
-    for (const char* name :
-         {"Updateversion", "Filename", "Filenameversion", "Conupversionpraxis", "Customer"})
-        AddDataSource(QLatin1String(name));
-}

@@ -28,12 +28,3 @@ protected:
 
     TFServCon& FServCon;
 };
-
-// The work area still to be built out; until then it offers its data sources.
-class TFUpdates : public TFrame
-{
-    Q_OBJECT
-public:
-    TFUpdates(TFServCon& AServCon, QWidget* AParent);
-    void FrameShow() override {}
-};

@@ -94,6 +94,13 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
     case TDelta::TKind::Delete: {
         const qint64 id = keyOf(ADelta);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, true));
+        // An update takes its releases with it: none may point at an update that is gone.
+        if (ATable == ZQParams::TableUpdateversion) {
+            TSqliteStatement releases(
+                ADb, QStringLiteral("DELETE FROM main.Conupversionpraxis WHERE updateversion_id=?"));
+            releases.Bind(1, id);
+            releases.Step();
+        }
         TSqliteStatement remove(ADb, QStringLiteral("DELETE FROM main.%1 WHERE id=?").arg(ATable));
         remove.Bind(1, id);
         remove.Step();

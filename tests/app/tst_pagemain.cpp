@@ -471,6 +471,8 @@ private slots:
     void handlerWithoutSelectedEntryStoresMinusOne()
     {
         showWindow();
+        logIn(QStringLiteral("admin@ps-nord.de")); // the page loads its tables
+        child<QListWidget>("ListBox1")->clearSelection();
         FWindow->MenuEntryClick(TFPageMain::P4_Updates);
         QCOMPARE(currentPage(), QStringLiteral("P4_Updates"));
         QCOMPARE(header(), QStringLiteral("Updateverwaltung"));

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class TBindSource;
+class TDataRecord;
+class TFServCon;
+class TListView;
+
+// The customers of an owner (an organisation user, an update) in two lists side by side: left the
+// organisation's customers not linked to the current owner, each with a button that links it; right the
+// owner's link rows, each with a button that removes the link. The left list is the customer table under a
+// record filter that looks the links up without moving the link table.
+class TAssignmentLists : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct TSetup
+    {
+        TBindSource* customers; // the customer table (id, customername)
+        TBindSource* links;     // the link table (customer_id, the owner's column, customername)
+        TBindSource* owner;     // the table whose current row owns the links
+        QString linkTable;      // the link table's name
+        QString ownerColumn;    // the link table's column of the owner's id
+        QString assignText;     // the left list's button
+        QColor assignColor;
+        QString withdrawText; // the right list's button
+        QColor withdrawColor;
+    };
+
+    TAssignmentLists(TFServCon& AServCon, const TSetup& ASetup, QWidget* AParent = nullptr);
+
+    // Puts the record filter on the customer table and switches it on.
+    void InstallCustomerFilter();
+    // Narrows the link table to the current owner's links and evaluates the customer filter anew.
+    void ShowOwnerLinks();
+    // Evaluates the customer filter anew and makes the first remaining customer current.
+    void RefreshCustomerFilter();
+    // True unless the link table, within its filter, links the customer to the current owner.
+    bool CustomerFilterRecord(const TDataRecord& ARecord) const;
+
+    TListView* CustomerList() const { return FCustomerList; }
+    TListView* LinkList() const { return FLinkList; }
+
+private:
+    // Links the current customer to the current owner.
+    void Assign();
+    // Removes the current link.
+    void Withdraw();
+
+    TFServCon& FServCon;
+    TSetup FSetup;
+    TListView* FCustomerList;
+    TListView* FLinkList;
+};
