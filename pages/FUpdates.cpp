@@ -31,7 +31,7 @@ using namespace ZQParams;
 
 namespace {
 
-constexpr int ListWidth = 300;
+constexpr int ListWidth = 230;
 const QColor ReleaseColor(Qt::darkGreen);
 const QColor WithdrawColor(0xA5, 0x2A, 0x2A); // brown
 const QString ForAllCustomers = QStringLiteral("Ja, für alle Kunden freigeben");
@@ -93,9 +93,8 @@ QWidget* TFUpdates::CreateUpdateBar()
     bar->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QHBoxLayout(bar);
     layout->addWidget(L_ReleaseDate);
-    layout->addSpacing(16);
-    layout->addWidget(CB_UpdateForholeorga);
-    layout->addStretch();
+    layout->addSpacing(8);
+    layout->addWidget(CB_UpdateForholeorga, 1);
     layout->addWidget(remove);
     return bar;
 }
@@ -108,6 +107,11 @@ QWidget* TFUpdates::CreateNewUpdateForm()
     auto* versions = new TMyComboBox;
     versions->setObjectName(QStringLiteral("CB_Version"));
     new TLinkListControlToField(Filenameversion, QStringLiteral("updateversion"), QString(), versions, this);
+    for (QComboBox* choice : {static_cast<QComboBox*>(files), static_cast<QComboBox*>(versions)}) {
+        // As wide as the form gives, not as the longest file name asks.
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        choice->setMinimumContentsLength(12);
+    }
     CB_Date = new QDateTimeEdit;
     CB_Date->setObjectName(QStringLiteral("CB_Date"));
     CB_Date->setCalendarPopup(true);

@@ -27,6 +27,7 @@ zq_start_server "$work/server"
 pages=(
     "downloads|admin@ps-nord.de|1|mousemove 257 175 click 1 sleep 0.5 mousemove 100 204 click 1 sleep 0.5 mousemove 445 119 click 1"
     "customers|admin@ps-nord.de|2|"
+    "updates|admin@ps-nord.de|3|"
     "settings|admin@ps-nord.de|4|mousemove 95 177 click 1"
 )
 for page in "${pages[@]}"; do
