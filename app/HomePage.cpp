@@ -1,12 +1,12 @@
 #include "app/HomePage.h"
 
 #include "app/NewsBrowser.h"
+#include "download/DownloadServer.h"
 #include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/widgets/MyComboBox.h"
 #include "server/ServerConnection.h"
-#include "server/ServerSettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +15,7 @@
 
 QUrl NewsAddress(const QString& AShortcode, const QString& AConfluenceShortcode)
 {
-    QUrl address;
-    address.setScheme(QStringLiteral("http"));
-    address.setUserName(QLatin1String(ZQServerSettings::DownloadUser));
-    address.setPassword(QLatin1String(ZQServerSettings::DownloadPassword));
-    address.setHost(QLatin1String(ZQServerSettings::DownloadHost));
-    address.setPort(ZQServerSettings::DownloadPort);
+    QUrl address(DownloadServer::Address());
     address.setPath(QStringLiteral("/News/") + AShortcode + QStringLiteral("/HTML/") + AConfluenceShortcode +
                     QStringLiteral(".html"));
     return address;
@@ -94,8 +89,8 @@ void THomePage::LoadNews()
     if (!software || software->IsEmpty())
         return;
     if (!WebBrowser1) {
-        WebBrowser1 = CreateNewsBrowser(QLatin1String(ZQServerSettings::DownloadUser),
-                                        QLatin1String(ZQServerSettings::DownloadPassword), this);
+        const QUrl server(DownloadServer::Address());
+        WebBrowser1 = CreateNewsBrowser(server.userName(), server.password(), this);
         WebBrowser1->Widget()->setObjectName(QStringLiteral("WebBrowser1"));
         auto* browserArea = new QVBoxLayout;
         browserArea->setContentsMargins(8, 5, 5, 5);
