@@ -82,7 +82,9 @@ zq_sanitized_tests() {
         -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" \
         -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers" >/dev/null
     cmake --build "$build" -j "$(nproc)"
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # new_delete_type_mismatch is off: Qt WebEngine 6.4's Chromium frees one of its own objects through a
+    # smaller type when a page closes during a load, which the page tests do.
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 }
 
