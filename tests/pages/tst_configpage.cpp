@@ -6,6 +6,7 @@
 #include "platform/widgets/Navigator.h"
 #include "server/ServerConnection.h"
 #include "server/ZQServerFunctions.h"
+#include "tests/testsupport/ControlDriver.h"
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/ListViewDriver.h"
 #include "tests/testsupport/MainWindowHarness.h"
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+using namespace ControlDriver;
 using namespace ListViewDriver;
 
 namespace {
@@ -49,13 +51,6 @@ private:
     QLineEdit* edit(const char* AName) { return FMain->Child<QLineEdit>(QLatin1String(AName), "FConfig"); }
     TDataTable& userTable() { return FMain->ServCon().Table("Orgauser"); }
 
-    void typeAndLeave(QLineEdit* AEdit, const QString& AText)
-    {
-        AEdit->setFocus();
-        AEdit->selectAll();
-        QTest::keyClicks(AEdit, AText);
-        AEdit->clearFocus();
-    }
     void savePassword(const QString& APassword)
     {
         edit("E_Password")->setText(APassword);
@@ -205,8 +200,8 @@ private slots:
         QVERIFY(FMain->ActivateWindow());
 
         // With an e-mail the new user is saved with his password, in the chosen organisation.
-        typeAndLeave(edit("E_EMail"), QStringLiteral("neu@ps-nord.de"));
-        typeAndLeave(edit("E_Name"), QStringLiteral("Nina Neu"));
+        TypeAndLeave(edit("E_EMail"), QStringLiteral("neu@ps-nord.de"));
+        TypeAndLeave(edit("E_Name"), QStringLiteral("Nina Neu"));
         rightsList()->setFocus();
         QTest::keyClick(rightsList(), Qt::Key_End);
         QCOMPARE(userTable().Value("rights"), QVariant("PRAXISUSER"));
@@ -229,13 +224,13 @@ private slots:
         FMain->ChooseOrganisation(QStringLiteral("Praxis-Service Nord"));
         FMain->OpenPage(TFPageMain::P5_Config);
         QCOMPARE(ShownTexts(users()), QStringList{"Ines Installer"});
-        typeAndLeave(edit("E_Name"), QStringLiteral("Ines I."));
+        TypeAndLeave(edit("E_Name"), QStringLiteral("Ines I."));
         savePassword(QStringLiteral("Winter27"));
         QCOMPARE(FServer->Sql("SELECT name || '|' || orga_id FROM Orgauser WHERE id=3"),
                  QByteArray("Ines I.|1"));
         QVERIFY(serverAccepts(QStringLiteral("installer@zq-software.de"), QStringLiteral("Winter27")));
 
-        typeAndLeave(edit("E_EMail"), QStringLiteral("ines@zq-software.de"));
+        TypeAndLeave(edit("E_EMail"), QStringLiteral("ines@zq-software.de"));
         QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
         QCOMPARE(FServer->Sql("SELECT email FROM Orgauser WHERE id=3"), QByteArray("ines@zq-software.de"));
         QCOMPARE(userTable().Value("email"), QVariant("ines@zq-software.de"));

@@ -3,6 +3,7 @@
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/Navigator.h"
 #include "server/ServerConnection.h"
+#include "tests/testsupport/ControlDriver.h"
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/ListViewDriver.h"
 #include "tests/testsupport/MainWindowHarness.h"
@@ -15,24 +16,13 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+using namespace ControlDriver;
 using namespace ListViewDriver;
 
 namespace {
 
 const QStringList AllCustomers = {"Praxis Dr. Berger", "Zahnarztpraxis Möller", "MVZ Ostufer",
                                   "Praxis Dr. Adler", "Hausarztpraxis Zander"};
-
-// Types into a control and leaves it, as a user who goes on to the next control.
-void typeAndLeave(QWidget* AControl, const QString& AText)
-{
-    AControl->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(AControl))
-        edit->selectAll();
-    else
-        static_cast<QPlainTextEdit*>(AControl)->selectAll();
-    QTest::keyClicks(AControl, AText);
-    AControl->clearFocus();
-}
 
 } // namespace
 
@@ -120,9 +110,9 @@ private slots:
         QCOMPARE(system->currentText(), QStringLiteral("PraxPlan"));
         QCOMPARE(type->currentText(), QStringLiteral("MVZ"));
 
-        typeAndLeave(control("E_city"), QStringLiteral("Kiel-Gaarden"));
+        TypeAndLeave(control("E_city"), QStringLiteral("Kiel-Gaarden"));
         QCOMPARE(customers().State(), TDataTable::TState::Edit);
-        typeAndLeave(control("M_openingtimes"), QStringLiteral("Mo-Fr 8-12"));
+        TypeAndLeave(control("M_openingtimes"), QStringLiteral("Mo-Fr 8-12"));
         system->setFocus();
         QTest::keyClick(system, Qt::Key_Down);
         QCOMPARE(customers().Value("softwaresystem_id"), QVariant(3));
@@ -143,10 +133,10 @@ private slots:
         openAs(QStringLiteral("admin@ps-nord.de"));
         QTest::mouseClick(navigator()->Button(TNavigator::Insert), Qt::LeftButton);
         QCOMPARE(lineText("E_customername"), QString());
-        typeAndLeave(control("E_customername"), QStringLiteral("Praxis Neu"));
-        typeAndLeave(control("E_street"), QStringLiteral("Weg 1"));
-        typeAndLeave(control("E_postcode"), QStringLiteral("24103"));
-        typeAndLeave(control("E_city"), QStringLiteral("Kiel"));
+        TypeAndLeave(control("E_customername"), QStringLiteral("Praxis Neu"));
+        TypeAndLeave(control("E_street"), QStringLiteral("Weg 1"));
+        TypeAndLeave(control("E_postcode"), QStringLiteral("24103"));
+        TypeAndLeave(control("E_city"), QStringLiteral("Kiel"));
         QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
         QCOMPARE(stored("orga_id", "Praxis Neu"), QByteArray("2"));
         QVERIFY(ShownTexts(list()).contains(QStringLiteral("Praxis Neu")));
@@ -192,7 +182,7 @@ private slots:
     {
         openAs(QStringLiteral("praxis@ps-nord.de"));
         QCOMPARE(ShownTexts(list()), (QStringList{"Praxis Dr. Berger", "MVZ Ostufer"}));
-        typeAndLeave(control("E_phone"), QStringLiteral("0431 00000"));
+        TypeAndLeave(control("E_phone"), QStringLiteral("0431 00000"));
         QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
         QCOMPARE(stored("phone", "Praxis Dr. Berger"), QByteArray("0431 00000"));
     }
