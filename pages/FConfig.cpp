@@ -111,16 +111,13 @@ QWidget* TFConfig::CreateAccountArea()
 
 QWidget* TFConfig::CreateAssignmentArea()
 {
-    LayMainPraxuser = new QWidget;
-    LayMainPraxuser->setObjectName(QStringLiteral("LayMainPraxuser"));
     FAssignments =
         new TAssignmentLists(FServCon, {customer, concustomeruser, orgauser, TableConcustomeruser,
                                         QStringLiteral("orgauser_id"), QStringLiteral("Recht geben"),
                                         AssignColor, QStringLiteral("Recht enziehen"), WithdrawColor});
-    auto* layout = new QVBoxLayout(LayMainPraxuser);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageParts::Heading(QStringLiteral("Folgender Account darf diese Praxen verwalten")));
-    layout->addWidget(FAssignments, 1);
+    LayMainPraxuser =
+        PageParts::Column(QStringLiteral("Folgender Account darf diese Praxen verwalten"), FAssignments);
+    LayMainPraxuser->setObjectName(QStringLiteral("LayMainPraxuser"));
     return LayMainPraxuser;
 }
 

@@ -45,7 +45,7 @@ TFCustomer::TFCustomer(TFServCon& AServCon, QWidget* AParent)
     right->addWidget(PageParts::TitleBar(QStringLiteral("Kundendaten"), NavCustomer));
     right->addWidget(CreateForm(), 1);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(PageParts::ListColumn(QStringLiteral("Kunden"), LV_Customer));
+    layout->addWidget(PageParts::Column(QStringLiteral("Kunden"), LV_Customer));
     layout->addLayout(right, 1);
 }
 

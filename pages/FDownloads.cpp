@@ -65,15 +65,10 @@ TFDownloads::TFDownloads(TFServCon& AServCon, const TMyProxyConf& AProxy, QWidge
     Downliste->View()->installEventFilter(this);
 
     auto* columns = new QHBoxLayout;
-    columns->addWidget(PageParts::ListColumn(QStringLiteral("Dateien (neueste Version)"), LV_Filename), 1);
-    columns->addWidget(PageParts::ListColumn(QStringLiteral("Versionen"), LV_Version), 1);
-    auto* history = new QWidget;
-    auto* historyLayout = new QVBoxLayout(history);
-    historyLayout->setContentsMargins(0, 0, 0, 0);
-    historyLayout->addWidget(PageParts::Heading(QStringLiteral("History")));
-    historyLayout->addWidget(ME_History, 1);
-    columns->addWidget(history, 1);
-    columns->addWidget(PageParts::ListColumn(QStringLiteral("Auswahl"), Downliste), 1);
+    columns->addWidget(PageParts::Column(QStringLiteral("Dateien (neueste Version)"), LV_Filename), 1);
+    columns->addWidget(PageParts::Column(QStringLiteral("Versionen"), LV_Version), 1);
+    columns->addWidget(PageParts::Column(QStringLiteral("History"), ME_History), 1);
+    columns->addWidget(PageParts::Column(QStringLiteral("Auswahl"), Downliste), 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns, 1);
     layout->addWidget(CreateBottomBar());

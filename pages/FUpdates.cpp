@@ -61,7 +61,7 @@ TFUpdates::TFUpdates(TFServCon& AServCon, QWidget* AParent)
     right->addWidget(CreateNewUpdateForm());
     right->addWidget(CreateCustomerArea(), 1);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(PageParts::ListColumn(QStringLiteral("Updates freigegeben"), LV_Updateversion));
+    layout->addWidget(PageParts::Column(QStringLiteral("Updates freigegeben"), LV_Updateversion));
     layout->addLayout(right, 1);
 
     new TDataSetFollower(
@@ -134,16 +134,12 @@ QWidget* TFUpdates::CreateNewUpdateForm()
 
 QWidget* TFUpdates::CreateCustomerArea()
 {
-    L_Kunden = new QWidget;
-    L_Kunden->setObjectName(QStringLiteral("L_Kunden"));
     FReleases =
         new TAssignmentLists(FServCon, {Customer, Conupversionpraxis, Updateversion, TableConupversionpraxis,
                                         QStringLiteral("updateversion_id"), QStringLiteral("freigeben"),
                                         ReleaseColor, QStringLiteral("entfernen"), WithdrawColor});
-    auto* layout = new QVBoxLayout(L_Kunden);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageParts::Heading(QStringLiteral("für die folgende Praxen freigegeben")));
-    layout->addWidget(FReleases, 1);
+    L_Kunden = PageParts::Column(QStringLiteral("für die folgende Praxen freigegeben"), FReleases);
+    L_Kunden->setObjectName(QStringLiteral("L_Kunden"));
     return L_Kunden;
 }
 

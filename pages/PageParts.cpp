@@ -1,6 +1,5 @@
 #include "pages/PageParts.h"
 
-#include "platform/widgets/ListView.h"
 #include "util/ZQError.h"
 
 #include <QFrame>
@@ -33,13 +32,13 @@ QWidget* TitleBar(const QString& ATitle, QWidget* AControl)
     return bar;
 }
 
-QWidget* ListColumn(const QString& AHeading, TListView* AList)
+QWidget* Column(const QString& AHeading, QWidget* AContent)
 {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Heading(AHeading));
-    layout->addWidget(AList, 1);
+    layout->addWidget(AContent, 1);
     return column;
 }
 

@@ -4,7 +4,6 @@
 
 class QLabel;
 class QWidget;
-class TListView;
 
 // Pieces the work-area pages are built from, so that they look alike.
 namespace PageParts {
@@ -13,8 +12,8 @@ namespace PageParts {
 QLabel* Heading(const QString& AText);
 // A bar with a title at its left and AControl (a navigator, a button) at its right end.
 QWidget* TitleBar(const QString& ATitle, QWidget* AControl);
-// A column: a heading over a list with its search box.
-QWidget* ListColumn(const QString& AHeading, TListView* AList);
+// A column: a heading over its content (a list with its search box, a memo, an area).
+QWidget* Column(const QString& AHeading, QWidget* AContent);
 
 // The decimal text of an id for an SQL text; raises EZQError for anything but digits.
 QString SqlId(const QString& AId);
