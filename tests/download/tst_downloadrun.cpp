@@ -3,6 +3,7 @@
 #include "pages/DownloadUrls.h"
 #include "tests/testsupport/FaultyHttpServer.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/Tinyproxy.h"
 #include "update/MyProxyConf.h"
 #include "util/ZQError.h"
 
@@ -209,6 +210,34 @@ private slots:
         QVERIFY(run.Errors().first().startsWith("Der Dateiname \"../evil\" ist nicht zulässig."));
         QCOMPARE(QDir(inner).entryList(QDir::Files), QStringList{"gut.txt"});
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // Downloads go through the proxy of the proxy settings, with its credentials; a wrong password is a
+    // failed transfer.
+    void downloadsGoThroughTheProxy()
+    {
+        const TTinyproxy proxy;
+        QVERIFY2(proxy.Error().isEmpty(), qPrintable(proxy.Error()));
+        TMyProxyConf settings;
+        settings.SetHost("127.0.0.1");
+        settings.SetPort(proxy.Port());
+        settings.SetUsername(TTinyproxy::User);
+        settings.SetPassword(TTinyproxy::Password);
+        QTemporaryDir folder;
+        QList<TDownFile> list = {entry(fileUrl("Praxis", "ZQPraxisSetup.exe"), "ZQPraxisSetup.exe")};
+        TDownloadRun run(settings);
+        run.ListRun(list, folder.path(), true);
+        QCOMPARE(run.Errors(), QStringList());
+        QCOMPARE(contentOf(folder.filePath("ZQPraxisSetup.exe")),
+                 contentOf(area("Praxis/ZQPraxisSetup.exe")));
+        QVERIFY2(proxy.Log().contains("/downloads/Praxis/ZQPraxisSetup.exe"), qPrintable(proxy.Log()));
+
+        settings.SetPassword("falsch");
+        TDownloadRun refused(settings);
+        list = {entry(fileUrl("Praxis", "ZQPraxisSetup.exe"), "zweiter.exe")};
+        refused.ListRun(list, folder.path(), true);
+        QVERIFY(!refused.Errors().isEmpty());
+        QVERIFY(!QFile::exists(folder.filePath("zweiter.exe")));
     }
 
     void aSecondRunWhileOneRunsIsRefused()

@@ -3,6 +3,7 @@
 #include "platform/rest/RestError.h"
 #include "server/ZQServerFunctions.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/Tinyproxy.h"
 #include "util/ZQError.h"
 
 #include <QFile>
@@ -294,44 +295,20 @@ private slots:
     // Through a real HTTP proxy (tinyproxy) with its credentials; wrong ones are a request without answer.
     void callsGoThroughAnHttpProxy()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const int proxyPort = probe.serverPort();
-        probe.close();
-        QTemporaryDir dir;
-        QFile config(dir.filePath(QStringLiteral("tinyproxy.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
-                                    "BasicAuth proxyuser proxypass\nConnectPort %2\nLogLevel Error\n"
-                                    "User nobody\nGroup nogroup\n")
-                         .arg(proxyPort)
-                         .arg(FServer->RestPort())
-                         .toUtf8());
-        config.close();
-        QProcess proxy;
-        proxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", config.fileName()});
-        QVERIFY(proxy.waitForStarted());
-        QTcpSocket ready;
-        for (int i = 0; i < 100 && ready.state() != QAbstractSocket::ConnectedState; ++i) {
-            QTest::qWait(50);
-            ready.abort();
-            ready.connectToHost(QHostAddress::LocalHost, quint16(proxyPort));
-            ready.waitForConnected(1000);
-        }
-        QCOMPARE(ready.state(), QAbstractSocket::ConnectedState);
-
+        const TTinyproxy proxy(FServer->RestPort());
+        QVERIFY2(proxy.Error().isEmpty(), qPrintable(proxy.Error()));
         auto connection = connectionFor(QStringLiteral("admin@ps-nord.de"));
-        connection->SetProxy(QStringLiteral("127.0.0.1"), proxyPort, QStringLiteral("proxyuser"),
-                             QStringLiteral("proxypass"));
+        connection->SetProxy(QStringLiteral("127.0.0.1"), proxy.Port(), QLatin1String(TTinyproxy::User),
+                             QLatin1String(TTinyproxy::Password));
         QVERIFY(TFFunctionsMainClient(*connection).Connected());
         QCOMPARE(read(*connection, QStringLiteral("Customer"), QStringLiteral("SELECT * FROM Customer"))
                      .rows.size(),
                  5);
-        connection->SetProxy(QStringLiteral("127.0.0.1"), proxyPort, QStringLiteral("proxyuser"),
+        QVERIFY2(proxy.Log().contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(FServer->RestPort())),
+                 qPrintable(proxy.Log()));
+        connection->SetProxy(QStringLiteral("127.0.0.1"), proxy.Port(), QLatin1String(TTinyproxy::User),
                              QStringLiteral("falsch"));
         QVERIFY_THROWS_EXCEPTION(EZQError, TFFunctionsMainClient(*connection).Connected());
-        proxy.terminate();
-        proxy.waitForFinished(5000);
     }
 
     void refusedLoginsAndExpiredSessions()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real HTTP proxy from Debian (tinyproxy) on a free loopback port, with basic authentication
+// (User/Password), for as long as the object lives. Its log names every request it forwarded.
+class TTinyproxy
+{
+public:
+    // AConnectPort: the one port CONNECT may reach (for HTTPS through the proxy); 0 for none.
+    explicit TTinyproxy(int AConnectPort = 0);
+    ~TTinyproxy();
+
+    // Empty when the proxy came up; else what went wrong.
+    const QString& Error() const { return FError; }
+    int Port() const { return FPort; }
+    QString Log() const;
+
+    static constexpr char User[] = "proxyuser";
+    static constexpr char Password[] = "proxypass";
+
+private:
+    QTemporaryDir FDir;
+    QProcess FProxy;
+    QString FError;
+    int FPort = 0;
+};
