@@ -124,6 +124,34 @@ private slots:
         QCOMPARE(entry.Sha256, QString::fromLatin1(hash));
         QCOMPARE(curl("/Downloads/Exedatei/ZQConnect").body.size(), file.size());
     }
+
+    // zqtool shows a list as a table, from the server or from a file, without the credentials.
+    void zqtoolShowsTheList()
+    {
+        const auto run = [](const QString& ASource) {
+            QProcess tool;
+            tool.start(ZQTOOL_PATH, {"downlist", "show", ASource});
+            if (!tool.waitForFinished(30000))
+                qFatal("zqtool did not end");
+            return std::make_pair(tool.exitCode(), tool.readAllStandardOutput());
+        };
+        const auto served = run(FServer->DownloadAddress() + "/downloads/Down.json");
+        QCOMPARE(served.first, 0);
+        QVERIFY2(served.second.contains("\nZQConnect\t1_201103\t"), served.second.constData());
+        QVERIFY(served.second.contains("\thttp://127.0.0.1:"));
+        QVERIFY(!served.second.contains("zq-download-2026"));
+
+        QTemporaryDir folder;
+        QFile file(folder.filePath("Down.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            R"({"lastChanged":"2026-11-04T08:30:00.000Z","downFileList":{"listHelper":[1],"items":[null]}})");
+        file.close();
+        const auto read = run(file.fileName());
+        QCOMPARE(read.first, 0);
+        QVERIFY(read.second.endsWith("(empty slot)\n"));
+        QCOMPARE(run(folder.filePath("none.json")).first, 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDownloadArea)

@@ -28,7 +28,9 @@ constexpr char Usage[] =
     "                                         and exits with 1)\n"
     "  download [--proxy-file FILE] [--as-filename] --to FOLDER URL...\n"
     "                                         fetches files as the download window does; prints the\n"
-    "                                         log and the errors, exits with 1 when one failed\n";
+    "                                         log and the errors, exits with 1 when one failed\n"
+    "  downlist show URL|FILE                 a download list (Down.json) as a table, addresses\n"
+    "                                         without their credentials\n";
 
 using TCommand = std::function<void(const QStringList&)>;
 
@@ -42,6 +44,7 @@ const std::map<QString, TCommand> Commands = {
     {QStringLiteral("set-version"), ZQToolCommands::setVersion},
     {QStringLiteral("call"), ZQToolCommands::call},
     {QStringLiteral("download"), ZQToolCommands::download},
+    {QStringLiteral("downlist"), ZQToolCommands::downlist},
 };
 
 constexpr int ExitFailed = 1;
