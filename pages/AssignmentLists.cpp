@@ -1,5 +1,6 @@
 #include "pages/AssignmentLists.h"
 
+#include "pages/PageParts.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/data/DataTable.h"
@@ -11,12 +12,8 @@
 namespace {
 
 const QString CustomerName = QStringLiteral("customername");
-
-bool hasRows(const TBindSource* ASource)
-{
-    const TDataTable* table = ASource->DataSet();
-    return table && table->Active() && !table->IsEmpty();
-}
+const QColor AssignColor(Qt::darkGreen);
+const QColor WithdrawColor(0xA5, 0x2A, 0x2A); // brown
 
 } // namespace
 
@@ -25,14 +22,14 @@ TAssignmentLists::TAssignmentLists(TFServCon& AServCon, const TSetup& ASetup, QW
       FLinkList(new TListView)
 {
     FCustomerList->setObjectName(QStringLiteral("LV_Customer"));
-    FCustomerList->SetItemButton(FSetup.assignText, FSetup.assignColor);
+    FCustomerList->SetItemButton(FSetup.assignText, AssignColor);
     new TLinkListControlToField(FSetup.customers, CustomerName, QString(), FCustomerList, this);
     FCustomerList->OnItemButton = [this](int AIndex) {
         FSetup.customers->DataSet()->MoveTo(AIndex);
         Assign();
     };
     FLinkList->setObjectName(QStringLiteral("LV_") + FSetup.linkTable);
-    FLinkList->SetItemButton(FSetup.withdrawText, FSetup.withdrawColor);
+    FLinkList->SetItemButton(FSetup.withdrawText, WithdrawColor);
     new TLinkListControlToField(FSetup.links, CustomerName, QString(), FLinkList, this);
     FLinkList->OnItemButton = [this](int AIndex) {
         FSetup.links->DataSet()->MoveTo(AIndex);
@@ -56,7 +53,7 @@ void TAssignmentLists::InstallCustomerFilter()
 
 void TAssignmentLists::ShowOwnerLinks()
 {
-    if (!hasRows(FSetup.owner))
+    if (!PageParts::HasRows(FSetup.owner))
         return;
     FServCon.SetFilter(FSetup.linkTable, FSetup.ownerColumn + QLatin1Char('=') +
                                              FSetup.owner->DataSet()->Value(QStringLiteral("id")).toString());
@@ -72,7 +69,7 @@ void TAssignmentLists::RefreshCustomerFilter()
 bool TAssignmentLists::CustomerFilterRecord(const TDataRecord& ARecord) const
 {
     const TDataTable* links = FSetup.links->DataSet();
-    if (!links || !links->Active() || !hasRows(FSetup.owner))
+    if (!links || !links->Active() || !PageParts::HasRows(FSetup.owner))
         return true;
     return !links->HasVisibleRow(
         {{QStringLiteral("customer_id"), ARecord.Value(QStringLiteral("id"))},
@@ -81,7 +78,7 @@ bool TAssignmentLists::CustomerFilterRecord(const TDataRecord& ARecord) const
 
 void TAssignmentLists::Assign()
 {
-    if (!hasRows(FSetup.customers) || !hasRows(FSetup.owner))
+    if (!PageParts::HasRows(FSetup.customers) || !PageParts::HasRows(FSetup.owner))
         return;
     TDataTable& links = FServCon.Table(FSetup.linkTable);
     links.Append();
@@ -100,7 +97,7 @@ void TAssignmentLists::Assign()
 
 void TAssignmentLists::Withdraw()
 {
-    if (!hasRows(FSetup.links))
+    if (!PageParts::HasRows(FSetup.links))
         return;
     FSetup.links->DataSet()->Delete();
     RefreshCustomerFilter();

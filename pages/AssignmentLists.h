@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QWidget>
 
 class TBindSource;
@@ -24,10 +23,8 @@ public:
         TBindSource* owner;     // the table whose current row owns the links
         QString linkTable;      // the link table's name
         QString ownerColumn;    // the link table's column of the owner's id
-        QString assignText;     // the left list's button
-        QColor assignColor;
-        QString withdrawText; // the right list's button
-        QColor withdrawColor;
+        QString assignText;     // the left list's button, green
+        QString withdrawText;   // the right list's button, brown
     };
 
     TAssignmentLists(TFServCon& AServCon, const TSetup& ASetup, QWidget* AParent = nullptr);

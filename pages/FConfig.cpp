@@ -30,8 +30,6 @@ using namespace ZQParams;
 namespace {
 
 constexpr int ListWidth = 300;
-const QColor AssignColor(Qt::darkGreen);
-const QColor WithdrawColor(0xA5, 0x2A, 0x2A); // brown
 
 } // namespace
 
@@ -111,10 +109,9 @@ QWidget* TFConfig::CreateAccountArea()
 
 QWidget* TFConfig::CreateAssignmentArea()
 {
-    FAssignments =
-        new TAssignmentLists(FServCon, {customer, concustomeruser, orgauser, TableConcustomeruser,
-                                        QStringLiteral("orgauser_id"), QStringLiteral("Recht geben"),
-                                        AssignColor, QStringLiteral("Recht enziehen"), WithdrawColor});
+    FAssignments = new TAssignmentLists(
+        FServCon, {customer, concustomeruser, orgauser, TableConcustomeruser, QStringLiteral("orgauser_id"),
+                   QStringLiteral("Recht geben"), QStringLiteral("Recht enziehen")});
     LayMainPraxuser =
         PageParts::Column(QStringLiteral("Folgender Account darf diese Praxen verwalten"), FAssignments);
     LayMainPraxuser->setObjectName(QStringLiteral("LayMainPraxuser"));

@@ -32,15 +32,7 @@ using namespace ZQParams;
 namespace {
 
 constexpr int ListWidth = 230;
-const QColor ReleaseColor(Qt::darkGreen);
-const QColor WithdrawColor(0xA5, 0x2A, 0x2A); // brown
 const QString ForAllCustomers = QStringLiteral("Ja, für alle Kunden freigeben");
-
-bool hasRows(const TBindSource* ASource)
-{
-    const TDataTable* table = ASource->DataSet();
-    return table && table->Active() && !table->IsEmpty();
-}
 
 } // namespace
 
@@ -134,10 +126,9 @@ QWidget* TFUpdates::CreateNewUpdateForm()
 
 QWidget* TFUpdates::CreateCustomerArea()
 {
-    FReleases =
-        new TAssignmentLists(FServCon, {Customer, Conupversionpraxis, Updateversion, TableConupversionpraxis,
-                                        QStringLiteral("updateversion_id"), QStringLiteral("freigeben"),
-                                        ReleaseColor, QStringLiteral("entfernen"), WithdrawColor});
+    FReleases = new TAssignmentLists(FServCon, {Customer, Conupversionpraxis, Updateversion,
+                                                TableConupversionpraxis, QStringLiteral("updateversion_id"),
+                                                QStringLiteral("freigeben"), QStringLiteral("entfernen")});
     L_Kunden = PageParts::Column(QStringLiteral("für die folgende Praxen freigegeben"), FReleases);
     L_Kunden->setObjectName(QStringLiteral("L_Kunden"));
     return L_Kunden;
@@ -186,7 +177,7 @@ void TFUpdates::FrameShow()
     TFServCon::SetDataSetFirst(FServCon.Table(TableFilename));
     TFServCon::SetDataSetFirst(FServCon.Table(TableUpdateversion));
     // Without a file no version is chosen; without an update the customer area has nothing to show.
-    if (!hasRows(Filename))
+    if (!PageParts::HasRows(Filename))
         FServCon.SetFilter(TableFilenameversion, QStringLiteral("filename_id=0"));
     ShowCustomerArea();
     EnableCreate();
@@ -206,15 +197,16 @@ void TFUpdates::UpdateversionAfterScroll()
 
 void TFUpdates::ShowCustomerArea()
 {
-    L_Kunden->setVisible(hasRows(Updateversion) &&
+    L_Kunden->setVisible(PageParts::HasRows(Updateversion) &&
                          !Updateversion->DataSet()->Value(QStringLiteral("forholeorga")).toBool());
 }
 
 void TFUpdates::ShowReleaseDate()
 {
     const QDateTime released =
-        hasRows(Updateversion) ? Updateversion->DataSet()->Value(QStringLiteral("releasedate")).toDateTime()
-                               : QDateTime();
+        PageParts::HasRows(Updateversion)
+            ? Updateversion->DataSet()->Value(QStringLiteral("releasedate")).toDateTime()
+            : QDateTime();
     L_ReleaseDate->setText(
         QStringLiteral("Update freigegeben ab: ") +
         (released.isValid() ? QLocale::system().toString(released, QLocale::ShortFormat) : QString()));
@@ -222,13 +214,13 @@ void TFUpdates::ShowReleaseDate()
 
 void TFUpdates::EnableCreate()
 {
-    BT_CreateUpdate->setEnabled(hasRows(Filename) && hasRows(Filenameversion));
+    BT_CreateUpdate->setEnabled(PageParts::HasRows(Filename) && PageParts::HasRows(Filenameversion));
 }
 
 void TFUpdates::BT_CreateUpdateClick()
 {
     // Nothing half filled is ever inserted.
-    if (!hasRows(Filename) || !hasRows(Filenameversion))
+    if (!PageParts::HasRows(Filename) || !PageParts::HasRows(Filenameversion))
         return;
     TDataTable& files = *Filename->DataSet();
     TDataTable& versions = *Filenameversion->DataSet();
@@ -265,8 +257,8 @@ void TFUpdates::BT_CreateUpdateClick()
 
 void TFUpdates::BT_DeleteUpdateClick()
 {
-    if (hasRows(Updateversion))
+    if (PageParts::HasRows(Updateversion))
         Updateversion->DataSet()->Delete();
-    if (!hasRows(Updateversion))
+    if (!PageParts::HasRows(Updateversion))
         ShowCustomerArea();
 }

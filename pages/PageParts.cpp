@@ -1,5 +1,7 @@
 #include "pages/PageParts.h"
 
+#include "platform/bind/BindSource.h"
+#include "platform/data/DataTable.h"
 #include "util/ZQError.h"
 
 #include <QFrame>
@@ -40,6 +42,12 @@ QWidget* Column(const QString& AHeading, QWidget* AContent)
     layout->addWidget(Heading(AHeading));
     layout->addWidget(AContent, 1);
     return column;
+}
+
+bool HasRows(const TBindSource* ASource)
+{
+    const TDataTable* table = ASource->DataSet();
+    return table && table->Active() && !table->IsEmpty();
 }
 
 QString SqlId(const QString& AId)

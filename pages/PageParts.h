@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class TBindSource;
 class QWidget;
 
 // Pieces the work-area pages are built from, so that they look alike.
@@ -14,6 +15,9 @@ QLabel* Heading(const QString& AText);
 QWidget* TitleBar(const QString& ATitle, QWidget* AControl);
 // A column: a heading over its content (a list with its search box, a memo, an area).
 QWidget* Column(const QString& AHeading, QWidget* AContent);
+
+// Whether the source holds an open table with rows.
+bool HasRows(const TBindSource* ASource);
 
 // The decimal text of an id for an SQL text; raises EZQError for anything but digits.
 QString SqlId(const QString& AId);
