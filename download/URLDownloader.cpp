@@ -198,8 +198,10 @@ void TFURLDownloader::Finish()
 void TFURLDownloader::closeEvent(QCloseEvent* AEvent)
 {
     QWidget::closeEvent(AEvent);
-    if (FClosed)
-        FClosed();
+    HandlerGuard::Run([this] {
+        if (FClosed)
+            FClosed();
+    });
 }
 
 QString TFURLDownloader::GetUpdateJSONFile()
