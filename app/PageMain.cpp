@@ -95,7 +95,10 @@ TFPageMain::~TFPageMain()
 
 void TFPageMain::FormCreate()
 {
-    if (FConnector.UpdateAvailable())
+    // A failed check is shown and the program goes on with the version it has.
+    bool handedOver = false;
+    HandlerGuard::Run([&] { handedOver = FConnector.UpdateAvailable(); });
+    if (handedOver)
         return;
     FConnected = false;
     L_Main->hide();

@@ -2,7 +2,6 @@
 #include "app/ZQApplication.h"
 #include "config/ZQCConfig.h"
 #include "server/ServerConnection.h"
-#include "update/MyProxyConf.h"
 #include "update/ZQConnector.h"
 
 int main(int argc, char* argv[])
@@ -10,7 +9,7 @@ int main(int argc, char* argv[])
     TZQApplication application(argc, argv);
     TZQCConfig config;
     TZQConnector connector;
-    TFServCon servCon{TMyProxyConf()};
+    TFServCon servCon{connector.MyProxy()};
     TFPageMain window(config, connector, servCon);
     window.showMaximized();
     return application.exec();

@@ -2,13 +2,19 @@
 
 set(ZQ_VERSION_NOTE_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionNote.cpp.in)
 
-# Stamps the project version into TARGET as an ELF note that the program reads back as its file version.
+# zq_stamp_version(TARGET [VERSION a.b.c.d]): stamps the project version, or the one given, into TARGET as
+# an ELF note that the program reads back as its file version.
 function(zq_stamp_version TARGET)
-    set(ZQ_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
-    set(ZQ_VERSION_MINOR ${PROJECT_VERSION_MINOR})
-    set(ZQ_VERSION_RELEASE ${PROJECT_VERSION_PATCH})
-    set(ZQ_VERSION_BUILD ${PROJECT_VERSION_TWEAK})
-    set(note ${CMAKE_BINARY_DIR}/generated/VersionNote.cpp)
+    cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
+    if(NOT ARG_VERSION)
+        set(ARG_VERSION ${PROJECT_VERSION})
+    endif()
+    string(REPLACE "." ";" parts ${ARG_VERSION})
+    list(GET parts 0 ZQ_VERSION_MAJOR)
+    list(GET parts 1 ZQ_VERSION_MINOR)
+    list(GET parts 2 ZQ_VERSION_RELEASE)
+    list(GET parts 3 ZQ_VERSION_BUILD)
+    set(note ${CMAKE_BINARY_DIR}/generated/VersionNote-${ARG_VERSION}.cpp)
     configure_file(${ZQ_VERSION_NOTE_TEMPLATE} ${note} @ONLY)
     target_sources(${TARGET} PRIVATE ${note})
     target_include_directories(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -1,5 +1,6 @@
 #include "download/DownList.h"
 
+#include "platform/json/JsonRecord.h"
 #include "platform/json/JsonScanner.h"
 #include "util/ZQError.h"
 
@@ -10,8 +11,6 @@
 namespace {
 
 using TMembers = QList<QPair<QString, QJsonValue>>;
-
-const QString DateFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
 EZQError wrongType(const QString& AKey)
 {
@@ -36,17 +35,12 @@ QDateTime dateOf(const QPair<QString, QJsonValue>& AMember)
     QString text = textOf(AMember);
     if (text.endsWith(QLatin1Char('Z')))
         text.chop(1);
-    QDateTime date = QDateTime::fromString(text, DateFormat);
+    QDateTime date = QDateTime::fromString(text, QLatin1String(JsonDateFormat));
     if (!date.isValid())
         date = QDateTime::fromString(text, Qt::ISODate);
     if (!date.isValid())
         throw wrongType(AMember.first);
     return QDateTime(date.date(), date.time(), Qt::UTC);
-}
-
-QString dateText(const QDateTime& ADate)
-{
-    return ADate.isValid() ? ADate.toString(DateFormat) + QLatin1Char('Z') : QString();
 }
 
 TZQDirectDownloadFile fileOf(const QJsonValue& AItem)
@@ -130,14 +124,14 @@ QString TZQDirectDownloadFileList::ToJsonText() const
         }
         QString item = QStringLiteral("{\"filename\":%1,\"version\":%2,\"releaseDate\":%3,\"uRL\":%4")
                            .arg(quoted(file->Filename), quoted(file->Version),
-                                quoted(dateText(file->ReleaseDate)), quoted(file->URL));
+                                quoted(JsonDateText(file->ReleaseDate)), quoted(file->URL));
         if (!file->Sha256.isEmpty())
             item += QStringLiteral(",\"sha256\":") + quoted(file->Sha256);
         items << item + QLatin1Char('}');
     }
     return QStringLiteral("{\"lastChanged\":%1,\"downFileList\":{\"ownsObjects\":true,\"listHelper\":[%2],"
                           "\"items\":[%3]}}")
-        .arg(quoted(dateText(LastChanged)))
+        .arg(quoted(JsonDateText(LastChanged)))
         .arg(DownFileList.size())
         .arg(items.join(QLatin1Char(',')));
 }

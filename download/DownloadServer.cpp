@@ -1,6 +1,7 @@
 #include "download/DownloadServer.h"
 
 #include "server/ServerSettings.h"
+#include "update/UpdateNames.h"
 
 #include <QUrl>
 
@@ -37,6 +38,11 @@ void SetAddress(const QString& AAddress)
 QString DownListURL()
 {
     return Address() + QStringLiteral("/downloads/Down.json");
+}
+
+QString UpdaterURL()
+{
+    return Address() + QStringLiteral("/Downloads/Exedatei/") + QLatin1String(UpdaterFileName);
 }
 
 } // namespace DownloadServer

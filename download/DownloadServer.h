@@ -13,4 +13,7 @@ void SetAddress(const QString& AAddress);
 // The download list "Down.json".
 QString DownListURL();
 
+// Where the updater is published.
+QString UpdaterURL();
+
 } // namespace DownloadServer

@@ -10,7 +10,7 @@ ZQ_PACKAGES=(
     zlib1g-dev libcrypt-dev libsqlite3-dev sqlite3 openssl
     qt6-webengine-dev
     xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
-    curl tinyproxy-bin clang-14 libclang-rt-14-dev
+    curl tinyproxy-bin python3 clang-14 libclang-rt-14-dev
 )
 
 zq_install_packages() {

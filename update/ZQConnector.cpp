@@ -1,7 +1,332 @@
 #include "update/ZQConnector.h"
 
+#include "download/DownList.h"
+#include "download/DownloadRun.h"
+#include "download/DownloadServer.h"
+#include "download/URLDownloader.h"
+#include "update/ExeInfo.h"
+#include "update/UpdateNames.h"
+#include "update/UpdaterParams.h"
+#include "update/VersionScan.h"
+#include "util/MyTools.h"
+#include "util/SystemTools.h"
+#include "util/ZQError.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr char QuickUpdateFunction[] = "FUNKTION_QUICKUPDATE";
+constexpr int QuickUpdateMinutes = 60;
+constexpr int UpdaterAttempts = 2;
+
+QString withSeparator(const QString& AFolder)
+{
+    return AFolder.endsWith(QLatin1Char('/')) ? AFolder : AFolder + QLatin1Char('/');
+}
+
+QString createdFolder(const QString& AFolder)
+{
+    QDir().mkpath(AFolder);
+    return AFolder;
+}
+
+// Waits without taking user input, so that the download window keeps painting.
+void waitFor(int AMilliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(AMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString sha256Of(const QString& APath)
+{
+    QFile file(APath);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
+
+TZQConnector::TZQConnector(const QString& AExePath)
+    : FExePath(AExePath.isEmpty() ? SystemTools::GetExePath() : AExePath),
+      FStartProcess([](const QString& AProgram, const QString& AParams) {
+          SystemTools::ProcessStart(AProgram, AParams);
+      }),
+      FEndProcess([] {
+          // The main window is being created: nothing is left to save, and no window may show.
+          std::fflush(nullptr);
+          std::_Exit(0);
+      })
+{
+    LoadProxyConfig();
+}
+
+void TZQConnector::SetProcessHooks(std::function<void(const QString&, const QString&)> AStart,
+                                   std::function<void()> AEnd)
+{
+    FStartProcess = std::move(AStart);
+    FEndProcess = std::move(AEnd);
+}
+
+QString TZQConnector::PathUpdate()
+{
+    if (FPathUpdate.isEmpty())
+        FPathUpdate = createdFolder(ExeFolder());
+    return FPathUpdate;
+}
+
+void TZQConnector::SetPathUpdate(const QString& AValue)
+{
+    if (AValue.isEmpty())
+        return;
+    FPathUpdate = createdFolder(withSeparator(AValue));
+    LoadProxyConfig();
+}
+
+QString TZQConnector::PathZQVersions()
+{
+    return createdFolder(PathUpdate() + QLatin1String(VersionFolderName) + QLatin1Char('/'));
+}
+
+QString TZQConnector::PathComputername()
+{
+    return createdFolder(withSeparator(PathZQVersions() + GetLocalComputerName()));
+}
+
+QString TZQConnector::PathStatus()
+{
+    return createdFolder(PathZQVersions() + QLatin1String(StatusFolderName) + QLatin1Char('/'));
+}
+
+QString TZQConnector::ExeName() const
+{
+    return QFileInfo(FExePath).fileName();
+}
+
+QString TZQConnector::ExeBaseName() const
+{
+    return SystemTools::NameWithoutExtension(ExeName());
+}
+
+QString TZQConnector::ExeFolder() const
+{
+    return withSeparator(QFileInfo(FExePath).absolutePath());
+}
+
+QString TZQConnector::ExeVersion() const
+{
+    return TMyToolsEXE::getVersionNR(FExePath, false);
+}
+
+QString TZQConnector::UpdaterPath() const
+{
+    return ExeFolder() + QLatin1String(UpdaterFileName);
+}
+
+void TZQConnector::LoadProxyConfig()
+{
+    const QString path = PathZQVersions() + QLatin1String(TMyProxyConf::FileName);
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        if (const std::optional<TMyProxyConf> record = TMyProxyConf::ReadFile(path)) {
+            FMyProxy = *record;
+            return;
+        }
+    } catch (const EZQError&) {
+        // reported below like a damaged file
+    }
+    if (!FProxyFileReported)
+        std::fprintf(stderr, "ZQConnect: %s cannot be read; the proxy settings stay as they were.\n",
+                     qPrintable(QDir::toNativeSeparators(path)));
+    FProxyFileReported = true;
+}
+
 bool TZQConnector::UpdateAvailable()
 {
-    // The update check and the hand-over to the updater are not built yet: the program always goes on.
+    SaveExeinfo();
+    EnsureUpdaterPresent();
+    const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
+    if (ExeVersion().compare(TMyToolsEXE::getVersionNR(candidate, false)) < 0)
+        return ApplyUpdate(candidate);
+    return QuickUpdateAvailable();
+}
+
+void TZQConnector::SaveExeinfo()
+{
+    TExeName info;
+    info.FExename = ExeName();
+    const QString path = PathComputername() + ExeBaseName() + QStringLiteral(".inf");
+    const QDateTime now = QDateTime::currentDateTime();
+    info.FLastStarted = QFileInfo::exists(path) ? now : now.addDays(-5);
+    info.FVersion = ExeVersion();
+    info.FComputername = GetLocalComputerName();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(info.ToJsonText().toUtf8()) >= 0)
+        file.commit();
+}
+
+bool TZQConnector::IsFunctionNecessary(const QString& AFunctionShortcode, int AMinutes)
+{
+    FLastCheckNecessaryFile = PathStatus() + AFunctionShortcode + QLatin1Char('_') + ExeBaseName();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QFileInfo marker(FLastCheckNecessaryFile);
+    bool result = true;
+    if (marker.exists())
+        result = now.addSecs(-60LL * AMinutes) >= marker.lastModified();
+    if (result) {
+        QFile file(FLastCheckNecessaryFile);
+        result = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                 file.setFileTime(now, QFileDevice::FileModificationTime);
+    }
+    return result;
+}
+
+bool TZQConnector::QuickUpdateAvailable()
+{
+    if (!IsFunctionNecessary(QLatin1String(QuickUpdateFunction), QuickUpdateMinutes))
+        return false;
+    const auto window = std::make_unique<TFURLDownloader>(FMyProxy);
+    if (!window->hasConnection())
+        return false;
+    std::unique_ptr<TZQDirectDownloadFileList> list;
+    try {
+        list = TZQDirectDownloadFileList::FromJsonText(window->GetUpdateJSONFile());
+    } catch (const EZQError&) {
+        return false; // not a download list: the start goes on
+    }
+    if (!list)
+        return false;
+    const QString exeName = ExeName();
+    const QString running = ExeVersion();
+    for (const std::optional<TZQDirectDownloadFile>& entry : list->DownFileList) {
+        if (!entry || entry->Filename.toUpper() != exeName.toUpper() || entry->Version.compare(running) <= 0)
+            continue;
+        const QString name =
+            SystemTools::NameWithoutExtension(entry->Filename) + QLatin1Char('.') + entry->Version;
+        if (!TDownloadRun::IsPlainFileName(name))
+            continue;
+        const QString target = PathUpdate() + name;
+        window->DownloadOneFile(entry->URL, target);
+        if (!QFileInfo::exists(target))
+            continue;
+        if (IsGenuineUpdate(target, *entry))
+            return ApplyUpdate(target);
+        QFile::remove(target);
+    }
     return false;
+}
+
+bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry) const
+{
+    if (ExeVersion().compare(TMyToolsEXE::getVersionNR(APath, false)) >= 0)
+        return false;
+    return AEntry.Sha256.isEmpty() || AEntry.Sha256 == sha256Of(APath);
+}
+
+bool TZQConnector::EnsureUpdaterPresent()
+{
+    for (int attempt = 1;; ++attempt) {
+        bool reachedServer = false;
+        if (ObtainUpdater(reachedServer))
+            return true;
+        // Without the server a second attempt would only make the start wait.
+        if (attempt == UpdaterAttempts || !reachedServer)
+            return false;
+        waitFor(FUpdaterRetryWaitMs);
+    }
+}
+
+bool TZQConnector::ObtainUpdater(bool& AReachedServer)
+{
+    if (ExeName() == QLatin1String(UpdaterFileName) || QFileInfo::exists(UpdaterPath()))
+        return true;
+    const TVersionScan scan = NewestVersion(PathUpdate(), QLatin1String(UpdaterFileName), QString(), true);
+    if (!scan.candidate.isEmpty()) {
+        InstallUpdater(scan.candidate);
+    } else if (!scan.tempNoted) {
+        const auto window = std::make_unique<TFURLDownloader>(FMyProxy);
+        AReachedServer = window->hasConnection();
+        if (AReachedServer) {
+            TDownFile entry;
+            entry.SetFilename(QLatin1String(UpdaterFileName));
+            entry.SetUpdatename(QLatin1String(UpdaterFileName));
+            entry.SetURL(DownloadServer::UpdaterURL());
+            window->Downloadlist.append(entry);
+            window->DownloadDownloadlist(PathUpdate(), true);
+            const QString downloaded = PathUpdate() + QLatin1String(UpdaterFileName);
+            if (QFileInfo::exists(downloaded))
+                InstallUpdater(downloaded);
+        }
+    }
+    return QFileInfo::exists(UpdaterPath());
+}
+
+void TZQConnector::InstallUpdater(const QString& ASource) const
+{
+    const QString target = UpdaterPath();
+    if (QFileInfo(ASource).absoluteFilePath() != QFileInfo(target).absoluteFilePath() &&
+        !QFileInfo::exists(target) && !QFile::copy(ASource, target))
+        throw EZQError(QStringLiteral("%1 kann nicht nach %2 kopiert werden.")
+                           .arg(QDir::toNativeSeparators(ASource), QDir::toNativeSeparators(target)));
+    // A downloaded copy carries no execute permission.
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeUser |
+                                      QFile::ExeGroup | QFile::ExeOther);
+}
+
+bool TZQConnector::ApplyUpdate(const QString& APathUpdateFile)
+{
+    if (ExeName() == QLatin1String(UpdaterFileName)) {
+        ReplaceOwnFile(APathUpdateFile);
+        return false;
+    }
+    if (!ZQUpdaterRunUpdate(APathUpdateFile))
+        return false;
+    FEndProcess();
+    return true;
+}
+
+bool TZQConnector::ZQUpdaterRunUpdate(const QString& APathUpdateFile)
+{
+    TZQUpdaterParams params;
+    params.FExeFile = ExeName();
+    params.FPathExeFile = FExePath;
+    params.FPathUpdateFile = APathUpdateFile;
+    params.FPathUpdate = PathUpdate();
+    if (!EnsureUpdaterPresent())
+        throw EZQError(QLatin1String(UpdaterFileName) + QStringLiteral(" ist nicht vorhanden"));
+    FStartProcess(UpdaterPath(),
+                  BuildUpdaterCommandLine(QLatin1String(UpdaterTaskUpdate), FExePath, UpdaterPath(), &params,
+                                          PathUpdate(), APathUpdateFile));
+    return true;
+}
+
+void TZQConnector::ReplaceOwnFile(const QString& APathUpdateFile)
+{
+    const QString temporary = ExeFolder() + TDownloadRun::TemporaryName(ExeName());
+    const QString backupFolder = ExeFolder() + QLatin1String(BackupFolderName) + QLatin1Char('/');
+    const QString backup = backupFolder + ExeName();
+    if (!QFile::rename(FExePath, temporary))
+        return;
+    const bool replaced =
+        QFile::copy(APathUpdateFile, FExePath) &&
+        QFile::setPermissions(FExePath, QFile::permissions(temporary)) && QDir().mkpath(backupFolder) &&
+        (!QFileInfo::exists(backup) || QFile::remove(backup)) && QFile::copy(temporary, backup);
+    if (replaced)
+        return;
+    QFile::remove(FExePath);
+    QFile::rename(temporary, FExePath);
 }

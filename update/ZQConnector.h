@@ -2,18 +2,82 @@
 
 #include "update/MyProxyConf.h"
 
-// The product update object: looks for a newer version of the program at every start.
+#include <QString>
+#include <functional>
+
+class TZQDirectDownloadFile;
+
+// The product update object: at every start it records the start, makes sure the updater lies beside the
+// program, and hands a newer program file (from the update folder, or downloaded at most once an hour from
+// the download server's list) to the updater, which replaces the program while it is not running. It also
+// holds the proxy settings of "proxy.config" for downloads and the server connection.
 class TZQConnector
 {
 public:
-    // True when a newer program was handed to the updater and the window must not set itself up.
+    // AExePath is the program the check is made for; the running executable when empty.
+    explicit TZQConnector(const QString& AExePath = QString());
+
+    // The start-up check. True only when a newer program was handed over and the hand-over returned.
     bool UpdateAvailable();
-    // The proxy settings for downloads and the server connection.
+    // The throttled check against the download list.
+    bool QuickUpdateAvailable();
+    // Writes the program information file; errors are ignored.
+    void SaveExeinfo();
+    // True when the marker of the function is older than AMinutes or missing, and could be written anew.
+    bool IsFunctionNecessary(const QString& AFunctionShortcode, int AMinutes);
+
+    // The update folder, with a trailing separator; the program's folder until it is set.
+    QString PathUpdate();
+    // Stores a non-empty folder, creates it and loads the proxy settings from there; empty text is ignored.
+    void SetPathUpdate(const QString& AValue);
+    // The version-information folder, created when missing.
+    QString PathZQVersions();
+
+    // True when the updater lies in the program's folder, after copying or downloading it if needed. At most
+    // two attempts; the second, after the retry wait, only when the first reached the download server.
+    bool EnsureUpdaterPresent();
+    // Hands the newer program file to the updater and ends the process; false when that was not possible.
+    // When the program is the updater itself, it replaces its own file instead and gives false.
+    bool ApplyUpdate(const QString& APathUpdateFile);
+    // Starts the updater with the task of installing APathUpdateFile. Throws EZQError when the updater is
+    // missing.
+    bool ZQUpdaterRunUpdate(const QString& APathUpdateFile);
+
+    // The proxy settings as last loaded; the download windows and the server connection take them.
+    const TMyProxyConf& MyProxy() const { return FMyProxy; }
     const TMyProxyConf& getTProxySettings() const { return FMyProxy; }
 
-private:
-    TMyProxyConf FMyProxy;
-};
+    // For tests: the wait before the updater's second attempt (30 s), and what starting the updater and
+    // ending the process do (starting the program, and ending at once with exit code 0).
+    void SetUpdaterRetryWait(int AMilliseconds) { FUpdaterRetryWaitMs = AMilliseconds; }
+    void SetProcessHooks(std::function<void(const QString& AProgram, const QString& AParams)> AStart,
+                         std::function<void()> AEnd);
 
-// The version-information folder below the update folder.
-inline constexpr char VersionFolderName[] = "ZQVersions";
+private:
+    void LoadProxyConfig();
+    QString PathComputername();
+    QString PathStatus();
+    QString ExeName() const;
+    QString ExeBaseName() const;
+    QString ExeFolder() const;
+    QString ExeVersion() const;
+    QString UpdaterPath() const;
+    // One attempt to get the updater beside the program; AReachedServer tells whether the download server
+    // answered with its list.
+    bool ObtainUpdater(bool& AReachedServer);
+    void InstallUpdater(const QString& ASource) const;
+    // Whether a downloaded program file is the one the list promised: newer than the running program, and
+    // with the list's hash when the list gives one.
+    bool IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry) const;
+    // The updater replacing its own file with a newer one; the old file goes to "Backups".
+    void ReplaceOwnFile(const QString& APathUpdateFile);
+
+    QString FExePath;
+    QString FPathUpdate;
+    QString FLastCheckNecessaryFile;
+    TMyProxyConf FMyProxy;
+    bool FProxyFileReported = false;
+    int FUpdaterRetryWaitMs = 30000;
+    std::function<void(const QString&, const QString&)> FStartProcess;
+    std::function<void()> FEndProcess;
+};

@@ -40,6 +40,11 @@ QString JsonKeyOf(QStringView AFieldName)
     return key;
 }
 
+QString JsonDateText(const QDateTime& ADate)
+{
+    return ADate.isValid() ? ADate.toString(QLatin1String(JsonDateFormat)) + QLatin1Char('Z') : QString();
+}
+
 void TJsonRecordWriter::addKey(QStringView AFieldName)
 {
     if (!FMembers.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringView>
@@ -8,6 +9,11 @@
 // The key of a record field in the program's JSON files: the field name without its leading "F",
 // first letter in lower case ("FLastTabIndex" gives "lastTabIndex").
 QString JsonKeyOf(QStringView AFieldName);
+
+// The program's date form in JSON, YYYY-MM-DDThh:mm:ss.zzzZ: the fields as they stand, with "Z" appended
+// whatever the time's zone; empty for an invalid time.
+QString JsonDateText(const QDateTime& ADate);
+inline constexpr char JsonDateFormat[] = "yyyy-MM-ddTHH:mm:ss.zzz";
 
 // Writes one JSON object with its members in the order they are added: no white space, and every
 // character below 32 or above 127 as a \u escape, so that the whole text is ASCII.

@@ -13,6 +13,7 @@
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/MessageBoxCatcher.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/SettledConnector.h"
 #include "update/MyProxyConf.h"
 #include "update/ZQConnector.h"
 #include "util/MyTools.h"
@@ -56,7 +57,7 @@ private:
     std::unique_ptr<TServerFixture> FServer;
     QTemporaryDir FDir;
     std::unique_ptr<TZQCConfig> FConfig;
-    TZQConnector FConnector;
+    std::unique_ptr<TZQConnector> FConnector = MakeSettledConnector(FDir.path());
     std::unique_ptr<TFServCon> FServCon;
     std::unique_ptr<TFPageMain> FWindow;
 
@@ -71,7 +72,7 @@ private:
 
     void showWindow()
     {
-        FWindow = std::make_unique<TFPageMain>(*FConfig, FConnector, *FServCon);
+        FWindow = std::make_unique<TFPageMain>(*FConfig, *FConnector, *FServCon);
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     }

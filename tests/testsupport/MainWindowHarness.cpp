@@ -4,6 +4,7 @@
 #include "config/ZQCConfig.h"
 #include "platform/widgets/ListView.h"
 #include "server/ServerConnection.h"
+#include "tests/testsupport/SettledConnector.h"
 #include "update/MyProxyConf.h"
 #include "update/ZQConnector.h"
 
@@ -16,7 +17,7 @@
 
 TMainWindowHarness::TMainWindowHarness(const TServerFixture& AServer)
     : FConfig(std::make_unique<TZQCConfig>(FDir.filePath(QStringLiteral("PLXConfig.conf")))),
-      FConnector(std::make_unique<TZQConnector>()), FServCon(std::make_unique<TFServCon>(TMyProxyConf()))
+      FConnector(MakeSettledConnector(FDir.path())), FServCon(std::make_unique<TFServCon>(TMyProxyConf()))
 {
     AServer.Aim(FServCon->RestCon());
     FWindow = std::make_unique<TFPageMain>(*FConfig, *FConnector, *FServCon);

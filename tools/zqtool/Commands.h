@@ -18,6 +18,7 @@ void setVersion(const QStringList& AWords);
 void call(const QStringList& AWords);
 void download(const QStringList& AWords);
 void downlist(const QStringList& AWords);
+void updaterArgs(const QStringList& AWords);
 
 // What a command asked for failed (the server refused a change, a download failed); the message says
 // what, on standard output, and the tool ends with status 1.

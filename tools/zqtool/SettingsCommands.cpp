@@ -4,7 +4,7 @@
 #include "tools/zqtool/Commands.h"
 #include "tools/zqtool/ToolArgs.h"
 #include "update/MyProxyConf.h"
-#include "update/ZQConnector.h"
+#include "update/UpdateNames.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 

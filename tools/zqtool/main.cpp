@@ -30,7 +30,9 @@ constexpr char Usage[] =
     "                                         fetches files as the download window does; prints the\n"
     "                                         log and the errors, exits with 1 when one failed\n"
     "  downlist show URL|FILE                 a download list (Down.json) as a table, addresses\n"
-    "                                         without their credentials\n";
+    "                                         without their credentials\n"
+    "  updater-args TEXT                      the fields of an updater parameter text (\"JSON-\" or "
+    "legacy)\n";
 
 using TCommand = std::function<void(const QStringList&)>;
 
@@ -45,6 +47,7 @@ const std::map<QString, TCommand> Commands = {
     {QStringLiteral("call"), ZQToolCommands::call},
     {QStringLiteral("download"), ZQToolCommands::download},
     {QStringLiteral("downlist"), ZQToolCommands::downlist},
+    {QStringLiteral("updater-args"), ZQToolCommands::updaterArgs},
 };
 
 constexpr int ExitFailed = 1;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The outcome of looking through a folder for the newest copy of a program.
+struct TVersionScan
+{
+    QString candidate;      // full path; empty when nothing was found and no start was given
+    bool tempNoted = false; // a name holding ".temp" was listed (a transfer or replacement under way)
+};
+
+// Looks at the files directly in AFolder whose names match ABaseName + ".*", in the order the file system
+// lists them: a file becomes the candidate when its version key is greater than the candidate's (ordinal
+// text comparison), so ties keep the earlier one and files without a version never win over a start.
+// AStart is the first candidate; when it is empty, the first listed file is. With ASkipTemp, file names
+// holding
+// ".temp" are no candidates but are noted.
+TVersionScan NewestVersion(const QString& AFolder, const QString& ABaseName, const QString& AStart,
+                           bool ASkipTemp);
