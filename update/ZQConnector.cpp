@@ -215,8 +215,8 @@ bool TZQConnector::QuickUpdateAvailable()
     for (const std::optional<TZQDirectDownloadFile>& entry : list->DownFileList) {
         if (!entry || entry->Filename.toUpper() != exeName.toUpper() || entry->Version.compare(running) <= 0)
             continue;
-        const QString name =
-            SystemTools::NameWithoutExtension(entry->Filename) + QLatin1Char('.') + entry->Version;
+        // Named after the program, not the entry, so that the local scan finds it whatever the entry's case.
+        const QString name = ExeBaseName() + QLatin1Char('.') + entry->Version;
         if (!TDownloadRun::IsPlainFileName(name))
             continue;
         const QString target = PathUpdate() + name;

@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-TTinyproxy::TTinyproxy(int AConnectPort)
+TTinyproxy::TTinyproxy(int AConnectPort, bool ABasicAuth)
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -20,11 +20,12 @@ TTinyproxy::TTinyproxy(int AConnectPort)
         FError = QStringLiteral("cannot write the proxy's configuration");
         return;
     }
-    QString text =
-        QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
-                       "BasicAuth %2 %3\nLogLevel Info\nLogFile \"%4\"\nUser nobody\nGroup nogroup\n")
-            .arg(FPort)
-            .arg(QLatin1String(User), QLatin1String(Password), FDir.filePath(QStringLiteral("log")));
+    QString text = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
+                                  "LogLevel Info\nLogFile \"%2\"\nUser nobody\nGroup nogroup\n")
+                       .arg(FPort)
+                       .arg(FDir.filePath(QStringLiteral("log")));
+    if (ABasicAuth)
+        text += QStringLiteral("BasicAuth %1 %2\n").arg(QLatin1String(User), QLatin1String(Password));
     if (AConnectPort > 0)
         text += QStringLiteral("ConnectPort %1\n").arg(AConnectPort);
     config.write(text.toUtf8());

@@ -5,12 +5,13 @@
 #include <QTemporaryDir>
 
 // A real HTTP proxy from Debian (tinyproxy) on a free loopback port, with basic authentication
-// (User/Password), for as long as the object lives. Its log names every request it forwarded.
+// (User/Password) unless asked to go without, for as long as the object lives. Its log names every request it
+// forwarded.
 class TTinyproxy
 {
 public:
     // AConnectPort: the one port CONNECT may reach (for HTTPS through the proxy); 0 for none.
-    explicit TTinyproxy(int AConnectPort = 0);
+    explicit TTinyproxy(int AConnectPort = 0, bool ABasicAuth = true);
     ~TTinyproxy();
 
     // Empty when the proxy came up; else what went wrong.

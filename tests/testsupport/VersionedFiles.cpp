@@ -1,0 +1,30 @@
+#include "tests/testsupport/VersionedFiles.h"
+
+#include "util/ElfVersionNote.h"
+#include "util/ZQError.h"
+
+#include <QFile>
+
+void WriteVersionedCopy(const QString& ASource, const QString& ATarget, const QString& ADotted)
+{
+    QFile::remove(ATarget);
+    if (!QFile::copy(ASource, ATarget))
+        qFatal("cannot copy %s to %s", qPrintable(ASource), qPrintable(ATarget));
+    if (ADotted.isEmpty())
+        return;
+    TFileVersion version;
+    if (!ParseDottedVersion(ADotted, version))
+        qFatal("not a version: %s", qPrintable(ADotted));
+    try {
+        ElfVersionNote::write(ATarget, version);
+    } catch (const EZQError& error) {
+        qFatal("%s", qPrintable(error.Message()));
+    }
+}
+
+void WriteTextFile(const QString& APath, const QByteArray& AContent)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(AContent) != AContent.size())
+        qFatal("cannot write %s", qPrintable(APath));
+}

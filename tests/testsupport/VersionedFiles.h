@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Writes a copy of the executable ASource to ATarget carrying the file version ADotted ("1.20.10.27"), or
+// with ADotted empty a plain copy; executable like the original. The test ends when that fails.
+void WriteVersionedCopy(const QString& ASource, const QString& ATarget, const QString& ADotted);
+
+// A text file at APath: a file without a version.
+void WriteTextFile(const QString& APath, const QByteArray& AContent = "kein Programm\n");

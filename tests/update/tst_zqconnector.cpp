@@ -1,0 +1,478 @@
+#include "config/CryptTools.h"
+#include "download/DownList.h"
+#include "download/DownloadServer.h"
+#include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/StaticHttpServer.h"
+#include "tests/testsupport/VersionedFiles.h"
+#include "update/MyProxyConf.h"
+#include "update/UpdateNames.h"
+#include "update/UpdaterParams.h"
+#include "update/ZQConnector.h"
+#include "util/MyTools.h"
+#include "util/SystemTools.h"
+#include "util/ZQError.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+// The start-up check of the update object against a program in a temporary folder: the program information
+// file, the hourly throttle, the updater beside the program, the local scan, the download list of a real
+// stand-in server, and what is handed to the updater (recorded instead of starting it).
+class TestZQConnector : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TServerFixture> FServer;
+    std::unique_ptr<QTemporaryDir> FDir;
+    QDir FFolder;
+    QString FUpdaterStarted; // the parameter text of the last hand-over
+    int FEnds = 0;
+
+    QString program() const { return FFolder.filePath(QStringLiteral("ZQConnect")); }
+    QString exedatei(const QString& AName) const
+    {
+        return FServer->DownloadArea() + QStringLiteral("/downloads/Exedatei/") + AName;
+    }
+
+    // A program of that version in the test's folder, with an update object for it that records the
+    // hand-over.
+    std::unique_ptr<TZQConnector> programOf(const QString& AVersion, bool AWithUpdater = true)
+    {
+        WriteVersionedCopy(QCoreApplication::applicationFilePath(), program(), AVersion);
+        if (AWithUpdater)
+            WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH),
+                               FFolder.filePath(QLatin1String(UpdaterFileName)), QString());
+        auto connector = std::make_unique<TZQConnector>(program());
+        connector->SetProcessHooks(
+            [this](const QString& AProgram, const QString& AParams) {
+                QCOMPARE(AProgram, FFolder.filePath(QLatin1String(UpdaterFileName)));
+                FUpdaterStarted = AParams;
+            },
+            [this] { ++FEnds; });
+        return connector;
+    }
+
+    // The newer file handed to the updater; empty when nothing was handed over.
+    QString handedOver() const
+    {
+        if (FUpdaterStarted.isEmpty())
+            return QString();
+        const std::optional<TUpdaterTask> task = ParseUpdaterCommandLine(FUpdaterStarted);
+        return task ? task->params.FPathUpdateFile : QStringLiteral("(unreadable)");
+    }
+
+    QString markerPath() const
+    {
+        return FFolder.filePath(QStringLiteral("ZQVersions/Status/FUNKTION_QUICKUPDATE_ZQConnect"));
+    }
+
+    static QString closedAddress()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return QStringLiteral("http://u:p@127.0.0.1:%1").arg(probe.serverPort());
+    }
+
+    static QByteArray sha256Of(const QString& APath)
+    {
+        QFile file(APath);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            return QByteArray();
+        return hash.result().toHex();
+    }
+
+    // A download list with one entry for ZQConnect at AUrlPath on the static server.
+    static QByteArray listOf(const TStaticHttpServer& AServer, const QString& AVersion,
+                             const QString& AUrlPath, const QString& ASha256)
+    {
+        TZQDirectDownloadFileList list;
+        list.LastChanged = QDateTime::currentDateTimeUtc();
+        TZQDirectDownloadFile entry;
+        entry.Filename = QStringLiteral("ZQConnect");
+        entry.Version = AVersion;
+        entry.ReleaseDate = list.LastChanged;
+        entry.URL = AServer.Address() + AUrlPath;
+        entry.Sha256 = ASha256;
+        list.DownFileList.append(entry);
+        return list.ToJsonText().toUtf8();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FServer = std::make_unique<TServerFixture>();
+        QVERIFY2(FServer->Error().isEmpty(), qPrintable(FServer->Error()));
+    }
+
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        FFolder.setPath(FDir->path());
+        FUpdaterStarted.clear();
+        FEnds = 0;
+        DownloadServer::SetAddress(FServer->DownloadAddress());
+        QDir(FServer->DownloadArea() + QStringLiteral("/downloads/Exedatei")).removeRecursively();
+        QDir().mkpath(FServer->DownloadArea() + QStringLiteral("/downloads/Exedatei"));
+    }
+
+    void theFirstStartIsRecordedFiveDaysBack()
+    {
+        const auto connector = programOf(QStringLiteral("1.20.10.27"));
+        const QString info =
+            FFolder.filePath(QStringLiteral("ZQVersions/%1/ZQConnect.inf").arg(GetLocalComputerName()));
+        for (const int daysBack : {5, 0}) {
+            connector->SaveExeinfo();
+            QFile file(info);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            QVERIFY2(text.startsWith("{\"exename\":\"ZQConnect\",\"lastStarted\":\""), text.constData());
+            const QJsonObject object = QJsonDocument::fromJson(text).object();
+            QCOMPARE(object.keys().size(), 7);
+            QCOMPARE(object.value(QLatin1String("version")).toString(), QStringLiteral("1_201027"));
+            QCOMPARE(object.value(QLatin1String("computername")).toString(), GetLocalComputerName());
+            QCOMPARE(object.value(QLatin1String("username")).toString(), QString());
+            QString started = object.value(QLatin1String("lastStarted")).toString();
+            QVERIFY(started.endsWith(QLatin1Char('Z')));
+            started.chop(1);
+            const QDateTime expected = QDateTime::currentDateTime().addDays(-daysBack);
+            const qint64 off =
+                QDateTime::fromString(started, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).secsTo(expected);
+            QVERIFY2(off >= 0 && off < 60, qPrintable(started));
+        }
+    }
+
+    void theListIsCheckedAtMostOnceAnHour()
+    {
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        QVERIFY(connector->IsFunctionNecessary(QStringLiteral("FUNKTION_QUICKUPDATE"), 60));
+        QVERIFY(QFileInfo::exists(markerPath()));
+        QVERIFY(!connector->IsFunctionNecessary(QStringLiteral("FUNKTION_QUICKUPDATE"), 60));
+        // Another executable name has a marker of its own.
+        QVERIFY(TZQConnector(FFolder.filePath(QStringLiteral("Other")))
+                    .IsFunctionNecessary(QStringLiteral("FUNKTION_QUICKUPDATE"), 60));
+
+        QFile marker(markerPath());
+        QVERIFY(marker.open(QIODevice::ReadWrite));
+        QVERIFY(marker.setFileTime(QDateTime::currentDateTime().addSecs(-61 * 60),
+                                   QFileDevice::FileModificationTime));
+        marker.close();
+        QVERIFY(connector->IsFunctionNecessary(QStringLiteral("FUNKTION_QUICKUPDATE"), 60));
+
+        // Two starts within the hour: the second does not read the list, though a newer version is published.
+        WriteVersionedCopy(program(), exedatei(QStringLiteral("ZQConnect")), QStringLiteral("1.0.0.1"));
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(handedOver(), QString());
+        QVERIFY(!QFileInfo::exists(FFolder.filePath(QStringLiteral("ZQConnect.1_00001"))));
+    }
+
+    void aMarkerThatCannotBeWrittenMeansNoListCheck()
+    {
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        QVERIFY(QDir().mkpath(markerPath())); // a folder where the marker should be
+        QVERIFY(!connector->IsFunctionNecessary(QStringLiteral("FUNKTION_QUICKUPDATE"), 60));
+        WriteVersionedCopy(program(), exedatei(QStringLiteral("ZQConnect")), QStringLiteral("1.0.0.1"));
+        QVERIFY(!connector->QuickUpdateAvailable());
+        // The local scan still runs.
+        WriteVersionedCopy(program(), FFolder.filePath(QStringLiteral("ZQConnect.1_00002")),
+                           QStringLiteral("1.0.0.2"));
+        QVERIFY(connector->UpdateAvailable());
+        QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_00002")));
+    }
+
+    void aNewerCopyInTheUpdateFolderIsHandedOverWithoutTheServer()
+    {
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.20.10.27"));
+        WriteVersionedCopy(program(), FFolder.filePath(QStringLiteral("ZQConnect.1_201103")),
+                           QStringLiteral("1.20.11.3"));
+        WriteVersionedCopy(program(), FFolder.filePath(QStringLiteral("ZQConnect.1_201001")),
+                           QStringLiteral("1.20.10.1"));
+        QVERIFY(connector->UpdateAvailable());
+        QCOMPARE(FEnds, 1);
+        QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_201103")));
+        const std::optional<TUpdaterTask> task = ParseUpdaterCommandLine(FUpdaterStarted);
+        QVERIFY(task && task->json); // the updater beside the program is 1_210000
+        QCOMPARE(task->params.FPathExeFile, program());
+        QCOMPARE(task->params.FExeFile, QStringLiteral("ZQConnect"));
+        QCOMPARE(task->params.FPathUpdate, FFolder.path() + QLatin1Char('/'));
+        QVERIFY(!QFileInfo::exists(markerPath())); // the list was not asked for
+    }
+
+    void thePublishedVersionIsDownloadedAndHandedOver_data()
+    {
+        QTest::addColumn<QString>("publishedName");
+        QTest::addColumn<QString>("publishedVersion");
+        QTest::addColumn<QString>("expected"); // the update file; empty for none
+        QTest::newRow("newer") << "ZQConnect"
+                               << "1.20.11.3"
+                               << "ZQConnect.1_201103";
+        QTest::newRow("name in other case") << "zqconnect"
+                                            << "1.20.11.3"
+                                            << "ZQConnect.1_201103";
+        QTest::newRow("equal version") << "ZQConnect"
+                                       << "1.20.10.27"
+                                       << "";
+        QTest::newRow("older version") << "ZQConnect"
+                                       << "1.20.10.26"
+                                       << "";
+        QTest::newRow("another program") << "ZQOther"
+                                         << "9.0.0.0"
+                                         << "";
+    }
+
+    void thePublishedVersionIsDownloadedAndHandedOver()
+    {
+        QFETCH(QString, publishedName);
+        QFETCH(QString, publishedVersion);
+        QFETCH(QString, expected);
+        auto connector = programOf(QStringLiteral("1.20.10.27"));
+        WriteVersionedCopy(program(), exedatei(publishedName), publishedVersion);
+        QCOMPARE(connector->UpdateAvailable(), !expected.isEmpty());
+        QCOMPARE(handedOver(), expected.isEmpty() ? QString() : FFolder.filePath(expected));
+        QVERIFY(QFileInfo::exists(markerPath()));
+        if (!expected.isEmpty())
+            QCOMPARE(sha256Of(FFolder.filePath(expected)), sha256Of(exedatei(publishedName)));
+        QCOMPARE(FFolder.entryList({QStringLiteral("ZQConnect.*")}, QDir::Files).size(),
+                 expected.isEmpty() ? 0 : 1);
+    }
+
+    void onlyAGenuineNewerFileIsHandedOver_data()
+    {
+        QTest::addColumn<QString>("content");     // what the server has at the address: "newer", "text"
+        QTest::addColumn<QString>("listVersion"); // what the list promises
+        QTest::addColumn<bool>("rightHash");      // the list's "sha256": right, or wrong
+        QTest::addColumn<bool>("withHash");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("genuine, with hash") << "newer"
+                                            << "1_00001" << true << true << true;
+        QTest::newRow("genuine, no hash in the list") << "newer"
+                                                      << "1_00001" << false << false << true;
+        QTest::newRow("hash differs") << "newer"
+                                      << "1_00001" << false << true << false;
+        QTest::newRow("an error page instead of a program") << "text"
+                                                            << "1_99999" << true << true << false;
+        QTest::newRow("the file is older than the list says") << "older"
+                                                              << "1_99999" << true << true << false;
+    }
+
+    void onlyAGenuineNewerFileIsHandedOver()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, listVersion);
+        QFETCH(bool, rightHash);
+        QFETCH(bool, withHash);
+        QFETCH(bool, expected);
+        const TStaticHttpServer server;
+        QVERIFY2(server.Error().isEmpty(), qPrintable(server.Error()));
+        DownloadServer::SetAddress(server.Address());
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        const QString published = server.Folder() + QStringLiteral("/files/ZQConnect");
+        QDir().mkpath(server.Folder() + QStringLiteral("/files"));
+        if (content == QLatin1String("text"))
+            WriteTextFile(published, "<html>Not here</html>");
+        else
+            WriteVersionedCopy(program(), published,
+                               content == QLatin1String("newer") ? QStringLiteral("1.0.0.1")
+                                                                 : QStringLiteral("0.9.0.0"));
+        const QByteArray hash = rightHash ? sha256Of(published) : QByteArray(64, 'a');
+        server.Publish(QStringLiteral("downloads/Down.json"),
+                       listOf(server, listVersion, QStringLiteral("/files/ZQConnect"),
+                              withHash ? QString::fromLatin1(hash) : QString()));
+        const QString target = FFolder.filePath(QStringLiteral("ZQConnect.") + listVersion);
+        QCOMPARE(connector->UpdateAvailable(), expected);
+        QCOMPARE(handedOver(), expected ? target : QString());
+        QCOMPARE(QFileInfo::exists(target), expected);
+    }
+
+    void listsThatAreNoListsEndTheCheck_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("members of the wrong type")
+            << QByteArray("{\"lastChanged\":5,\"downFileList\":\"x\"}");
+        QTest::newRow("items not objects")
+            << QByteArray("{\"lastChanged\":\"2026-01-01T00:00:00.000Z\",\"downFileList\":{\"listHelper\":[1]"
+                          ",\"items\":[7]}}");
+        QTest::newRow("broken JSON") << QByteArray("{\"lastChanged\":\"2026-01-01T00:00:00.000Z\",");
+        QTest::newRow("a version that leaves the folder") << QByteArray(
+            "{\"lastChanged\":\"2026-01-01T00:00:00.000Z\",\"downFileList\":{\"listHelper\":[1],\"items\":[{"
+            "\"filename\":\"ZQConnect\",\"version\":\"9/../../x\",\"uRL\":\"http://127.0.0.1:1/x\"}]}}");
+    }
+
+    void listsThatAreNoListsEndTheCheck()
+    {
+        QFETCH(QByteArray, list);
+        const TStaticHttpServer server;
+        QVERIFY2(server.Error().isEmpty(), qPrintable(server.Error()));
+        DownloadServer::SetAddress(server.Address());
+        server.Publish(QStringLiteral("downloads/Down.json"), list);
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(handedOver(), QString());
+        QVERIFY(QFileInfo::exists(markerPath()));
+    }
+
+    void theUpdaterBesideTheProgramIsEnough()
+    {
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH),
+                           FFolder.filePath(QStringLiteral("ZQUpdater.1_300000")), QStringLiteral("3.0.0.0"));
+        QVERIFY(connector->EnsureUpdaterPresent());
+        QCOMPARE(TMyToolsEXE::getVersionNR(FFolder.filePath(QLatin1String(UpdaterFileName)), false),
+                 QStringLiteral("1_210000"));
+    }
+
+    void theNewestUpdaterCopyInTheUpdateFolderIsTaken()
+    {
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.0.0.0"), false);
+        WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH),
+                           FFolder.filePath(QStringLiteral("ZQUpdater.1_191220")),
+                           QStringLiteral("1.19.12.20"));
+        WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH),
+                           FFolder.filePath(QStringLiteral("ZQUpdater.1_200115")),
+                           QStringLiteral("1.20.1.15"));
+        QFile::setPermissions(FFolder.filePath(QStringLiteral("ZQUpdater.1_200115")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(connector->EnsureUpdaterPresent());
+        const QFileInfo updater(FFolder.filePath(QLatin1String(UpdaterFileName)));
+        QCOMPARE(TMyToolsEXE::getVersionNR(updater.filePath(), false), QStringLiteral("1_200115"));
+        QVERIFY(updater.isExecutable());
+    }
+
+    void theUpdaterIsFetchedFromTheDownloadArea()
+    {
+        auto connector = programOf(QStringLiteral("1.0.0.0"), false);
+        QVERIFY(QFile::copy(QStringLiteral(ZQUPDATER_PATH), exedatei(QLatin1String(UpdaterFileName))));
+        QVERIFY(connector->EnsureUpdaterPresent());
+        const QFileInfo updater(FFolder.filePath(QLatin1String(UpdaterFileName)));
+        QCOMPARE(sha256Of(updater.filePath()), sha256Of(QStringLiteral(ZQUPDATER_PATH)));
+        QVERIFY(updater.isExecutable());
+    }
+
+    void withoutUpdaterAndNetworkTheStartGoesOnAtOnce_data()
+    {
+        QTest::addColumn<bool>("temporaryCopy"); // a ".temp" name in the update folder: nothing is fetched
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<bool>("waited");
+        QTest::newRow("no server") << false << false << false;
+        QTest::newRow("only a temporary copy") << true << true << false;
+        QTest::newRow("server without updater: one wait, two attempts") << false << true << true;
+    }
+
+    void withoutUpdaterAndNetworkTheStartGoesOnAtOnce()
+    {
+        QFETCH(bool, temporaryCopy);
+        QFETCH(bool, serverUp);
+        QFETCH(bool, waited);
+        if (!serverUp)
+            DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.0.0.0"), false);
+        if (temporaryCopy)
+            WriteTextFile(FFolder.filePath(QStringLiteral("ZQUpdater.exe_{0A}.temp")));
+        constexpr int retryWait = 3000;
+        connector->SetUpdaterRetryWait(retryWait);
+        // The download window reports the missing file of each attempt in a message box.
+        int boxes = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                box->accept();
+            }
+        });
+        closer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!connector->EnsureUpdaterPresent());
+        QCOMPARE(clock.elapsed() >= retryWait, waited);
+        QCOMPARE(boxes, waited ? 2 : 0);
+        QVERIFY(!QFileInfo::exists(FFolder.filePath(QLatin1String(UpdaterFileName))));
+        // The hand-over needs the updater.
+        QVERIFY_THROWS_EXCEPTION(EZQError, connector->ZQUpdaterRunUpdate(program()));
+        try {
+            connector->SetUpdaterRetryWait(0);
+            connector->ZQUpdaterRunUpdate(program());
+        } catch (const EZQError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("ZQUpdater ist nicht vorhanden"));
+        }
+        QCOMPARE(handedOver(), QString());
+    }
+
+    void theUpdaterReplacesItsOwnFile()
+    {
+        const QString self = FFolder.filePath(QLatin1String(UpdaterFileName));
+        WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH), self, QStringLiteral("1.19.1.30"));
+        const QString newer = FFolder.filePath(QStringLiteral("ZQUpdater.1_210000"));
+        WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH), newer, QStringLiteral("1.21.0.0"));
+        TZQConnector connector(self);
+        QVERIFY(!connector.ApplyUpdate(newer));
+        QCOMPARE(TMyToolsEXE::getVersionNR(self, false), QStringLiteral("1_210000"));
+        QVERIFY(QFileInfo(self).isExecutable());
+        QCOMPARE(TMyToolsEXE::getVersionNR(FFolder.filePath(QStringLiteral("Backups/ZQUpdater")), false),
+                 QStringLiteral("1_190130"));
+        // A newer file that is not there: the old one is back under its name.
+        QVERIFY(!connector.ApplyUpdate(FFolder.filePath(QStringLiteral("ZQUpdater.missing"))));
+        QCOMPARE(TMyToolsEXE::getVersionNR(self, false), QStringLiteral("1_210000"));
+    }
+
+    void proxySettingsComeFromTheVersionFolder()
+    {
+        const QString versions = FFolder.filePath(QStringLiteral("ZQVersions"));
+        QVERIFY(QDir().mkpath(versions));
+        const QString proxyFile = versions + QStringLiteral("/proxy.config");
+        const auto writeEncrypted = [&](const QString& AJson) {
+            WriteTextFile(proxyFile, CryptTools::ZQVerschluesseln(AJson).toLatin1());
+        };
+        writeEncrypted(QStringLiteral("{\"Host\":\"127.0.0.1\",\"PORT\":3128}"));
+        TZQConnector connector(program());
+        QCOMPARE(connector.getTProxySettings().Host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(connector.getTProxySettings().Port(), 3128);
+        QCOMPARE(connector.getTProxySettings().Username(), QString());
+
+        // A damaged file keeps what was loaded; so does a loading without file.
+        WriteTextFile(proxyFile, "not encrypted at all");
+        connector.SetPathUpdate(FFolder.path());
+        QCOMPARE(connector.MyProxy().Port(), 3128);
+        QVERIFY(QFile::remove(proxyFile));
+        connector.SetPathUpdate(FFolder.path());
+        QCOMPARE(connector.MyProxy().Port(), 3128);
+        // A damaged file at the start: a fresh record.
+        writeEncrypted(QStringLiteral("[\"no object\"]"));
+        QCOMPARE(TZQConnector(program()).MyProxy(), TMyProxyConf());
+
+        // Another update folder brings its own file.
+        const QString other = FFolder.filePath(QStringLiteral("updates"));
+        QVERIFY(QDir().mkpath(other + QStringLiteral("/ZQVersions")));
+        TMyProxyConf record;
+        record.SetHost(QStringLiteral("proxy.example"));
+        record.SetPort(8081);
+        record.SetUsername(QStringLiteral("u"));
+        record.SetPassword(QStringLiteral("p"));
+        record.WriteFile(other + QStringLiteral("/ZQVersions/proxy.config"));
+        connector.SetPathUpdate(other);
+        QCOMPARE(connector.PathUpdate(), other + QLatin1Char('/'));
+        QCOMPARE(connector.MyProxy(), record);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    TestZQConnector test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_zqconnector.moc"
