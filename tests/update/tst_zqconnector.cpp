@@ -1,8 +1,10 @@
 #include "config/CryptTools.h"
 #include "download/DownList.h"
 #include "download/DownloadServer.h"
+#include "server/ServerConnection.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/StaticHttpServer.h"
+#include "tests/testsupport/Tinyproxy.h"
 #include "tests/testsupport/VersionedFiles.h"
 #include "update/MyProxyConf.h"
 #include "update/UpdateNames.h"
@@ -426,6 +428,48 @@ private slots:
         // A newer file that is not there: the old one is back under its name.
         QVERIFY(!connector.ApplyUpdate(FFolder.filePath(QStringLiteral("ZQUpdater.missing"))));
         QCOMPARE(TMyToolsEXE::getVersionNR(self, false), QStringLiteral("1_210000"));
+    }
+
+    // The settings of proxy.config reach the update check's downloads and the server connection: through a
+    // real tinyproxy, with and without its basic authentication, as its log shows.
+    void checkAndServerCallsGoThroughTheProxy_data()
+    {
+        QTest::addColumn<bool>("withAuth");
+        QTest::newRow("with basic authentication") << true;
+        QTest::newRow("without authentication") << false;
+    }
+
+    void checkAndServerCallsGoThroughTheProxy()
+    {
+        QFETCH(bool, withAuth);
+        const TTinyproxy proxy(FServer->RestPort(), withAuth);
+        QVERIFY2(proxy.Error().isEmpty(), qPrintable(proxy.Error()));
+        TMyProxyConf settings;
+        settings.SetHost(QStringLiteral("127.0.0.1"));
+        settings.SetPort(proxy.Port());
+        if (withAuth) {
+            settings.SetUsername(QLatin1String(TTinyproxy::User));
+            settings.SetPassword(QLatin1String(TTinyproxy::Password));
+        }
+        QVERIFY(QDir().mkpath(FFolder.filePath(QStringLiteral("ZQVersions"))));
+        settings.WriteFile(FFolder.filePath(QStringLiteral("ZQVersions/proxy.config")));
+
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        QCOMPARE(connector->getTProxySettings(), settings);
+        WriteVersionedCopy(program(), exedatei(QStringLiteral("ZQConnect")), QStringLiteral("1.0.0.1"));
+        QVERIFY(connector->UpdateAvailable());
+        QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_00001")));
+        QVERIFY2(proxy.Log().contains(QLatin1String("/downloads/Down.json")), qPrintable(proxy.Log()));
+        QVERIFY2(proxy.Log().contains(QLatin1String("/Downloads/Exedatei/ZQConnect")),
+                 qPrintable(proxy.Log()));
+
+        TFServCon servCon(connector->MyProxy());
+        FServer->Aim(servCon.RestCon());
+        servCon.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
+        servCon.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
+        QVERIFY(servCon.isConnected());
+        QVERIFY2(proxy.Log().contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(FServer->RestPort())),
+                 qPrintable(proxy.Log()));
     }
 
     void proxySettingsComeFromTheVersionFolder()
