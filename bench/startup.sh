@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Start-up to a shown window: ZQConnect (its login bar) against a bare Qt window, each started ROUNDS times
-# under Xvfb; prints the medians and their ratio. Run after a build: bench/startup.sh [ROUNDS]
+# under Xvfb; prints the medians and their ratio. The program runs from a folder of its own with its update
+# check in the state of nearly every start: the updater beside it and the download list checked within the
+# hour. Run after a build: bench/startup.sh [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
+mkdir -p "$work/app/ZQVersions/Status"
+cp "$root/build/app/ZQConnect" "$root/build/app/ZQUpdater" "$work/app/"
+touch "$work/app/ZQVersions/Status/FUNKTION_QUICKUPDATE_ZQConnect"
 export ROUNDS=$rounds WORK=$work XDG_RUNTIME_DIR=$work/runtime
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 
@@ -24,7 +29,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
             kill $pid; wait $pid 2>/dev/null || true
         done | median
     }
-    client=$(measure "'"$root"'/build/app/ZQConnect" "ZQ-Connect")
+    client=$(measure "$WORK/app/ZQConnect" "ZQ-Connect")
     bare=$(measure "'"$root"'/build/bench/bare_window" "Bare window")
     printf "start-up to a shown window: ZQConnect %s ms, bare Qt window %s ms, ratio %s\n" \
         "$client" "$bare" "$(awk "BEGIN { printf \"%.2f\", $client / $bare }")"
