@@ -45,7 +45,7 @@ QString createdFolder(const QString& AFolder)
 void waitFor(int AMilliseconds)
 {
     QEventLoop loop;
-    QTimer::singleShot(AMilliseconds, &loop, &QEventLoop::quit);
+    QTimer::singleShot(AMilliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -150,8 +150,9 @@ void TZQConnector::LoadProxyConfig()
         // reported below like a damaged file
     }
     if (!FProxyFileReported)
-        std::fprintf(stderr, "ZQConnect: %s cannot be read; the proxy settings stay as they were.\n",
-                     qPrintable(QDir::toNativeSeparators(path)));
+        std::fprintf(stderr,
+                     "ZQConnect: %s ist nicht lesbar; die Proxy-Einstellungen bleiben, wie sie waren.\n",
+                     qUtf8Printable(QDir::toNativeSeparators(path)));
     FProxyFileReported = true;
 }
 

@@ -3,6 +3,7 @@
 #include "config/ZQCConfig.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "update/MyProxyConf.h"
+#include "update/UpdaterParams.h"
 #include "util/MyTools.h"
 
 #include <QFile>
@@ -282,6 +283,27 @@ private slots:
     }
 
     // Every refusal is one line on standard error, exit status 2, and leaves the files as they were.
+    void updaterArgsShowsBothForms()
+    {
+        TZQUpdaterParams params;
+        params.FExeFile = QStringLiteral("ZQConnect");
+        params.FPathExeFile = QStringLiteral("/opt/zq/ZQConnect");
+        params.FPathUpdateFile = QStringLiteral("/opt/zq/ZQConnect.1_00001");
+        params.FPathUpdate = QStringLiteral("/opt/zq/");
+        const QString json =
+            BuildUpdaterCommandLine(QLatin1String(UpdaterTaskUpdate), params.FPathExeFile, QString(), &params,
+                                    params.FPathUpdate, params.FPathUpdateFile);
+        const QByteArray fields =
+            "kundenID: \nsoftwarepaket: \nexeFile: ZQConnect\npathExeFile: /opt/zq/ZQConnect\n"
+            "taskKind: zqutk_udpate\npathUpdateFile: /opt/zq/ZQConnect.1_00001\npraxisID: \n"
+            "pathUpdate: /opt/zq/\npathXPMLDK: \n";
+        QCOMPARE(runTool({"updater-args", json}).output, "form: JSON\ntask: UPDATER_DOUPDATE\n" + fields);
+        const QString legacy =
+            BuildUpdaterCommandLine(QLatin1String(UpdaterTaskUpdate), params.FPathExeFile, QString(), nullptr,
+                                    params.FPathUpdate, params.FPathUpdateFile);
+        QCOMPARE(runTool({"updater-args", legacy}).output, "form: legacy\ntask: UPDATER_DOUPDATE\n" + fields);
+    }
+
     void badArgumentsChangeNothing_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -306,6 +328,8 @@ private slots:
         QTest::newRow("set-version of a text file") << QStringList{"set-version", text, "1.2.3.4"};
         QTest::newRow("set-version with three numbers") << QStringList{"set-version", text, "1.2.3"};
         QTest::newRow("set-version beyond 16 bits") << QStringList{"set-version", text, "1.2.3.65536"};
+        QTest::newRow("updater-args of no parameter text") << QStringList{"updater-args", "JSON-e30="};
+        QTest::newRow("updater-args without text") << QStringList{"updater-args"};
     }
 
     void badArgumentsChangeNothing()
