@@ -4,6 +4,12 @@
 
 #include <QDir>
 
+namespace {
+
+constexpr char NoVersionKey[] = "0_00000";
+
+} // namespace
+
 TVersionScan NewestVersion(const QString& AFolder, const QString& ABaseName, const QString& AStart,
                            bool ASkipTemp)
 {
@@ -20,6 +26,9 @@ TVersionScan NewestVersion(const QString& AFolder, const QString& ABaseName, con
         }
         const QString path = folder.filePath(name);
         const QString key = TMyToolsEXE::getVersionNR(path, false);
+        // A file without a version (the updater's log "ZQUpdater.log") is no program.
+        if (key == QLatin1String(NoVersionKey))
+            continue;
         if (scan.candidate.isEmpty() || candidateKey.compare(key) < 0) {
             scan.candidate = path;
             candidateKey = key;

@@ -11,9 +11,8 @@ struct TVersionScan
 
 // Looks at the files directly in AFolder whose names match ABaseName + ".*", in the order the file system
 // lists them: a file becomes the candidate when its version key is greater than the candidate's (ordinal
-// text comparison), so ties keep the earlier one and files without a version never win over a start.
-// AStart is the first candidate; when it is empty, the first listed file is. With ASkipTemp, file names
-// holding
-// ".temp" are no candidates but are noted.
+// text comparison), so ties keep the earlier one. AStart is the first candidate; when it is empty, the
+// first listed program is. Files without a version are no programs and never candidates. With ASkipTemp,
+// file names holding ".temp" are no candidates but are noted.
 TVersionScan NewestVersion(const QString& AFolder, const QString& ABaseName, const QString& AStart,
                            bool ASkipTemp);

@@ -51,8 +51,8 @@ private slots:
         QTest::newRow("other names are not looked at")
             << QStringList{"ZQConnect=1.0.0.0", "ZQConnectX.1=9.0.0.0", "Other.1=9.0.0.0"} << "ZQConnect"
             << QStringList{"ZQConnect"};
-        QTest::newRow("without start the first file counts")
-            << QStringList{"ZQUpdater.1="} << "" << QStringList{"ZQUpdater.1"};
+        QTest::newRow("without start the first program counts")
+            << QStringList{"ZQUpdater.log=", "ZQUpdater.1=1.0.0.0"} << "" << QStringList{"ZQUpdater.1"};
     }
 
     void newestCopyWins()
@@ -88,6 +88,15 @@ private slots:
         scan = NewestVersion(dir.path(), QStringLiteral("ZQUpdater"), QString(), true);
         QCOMPARE(scan.candidate, QString());
         QVERIFY(scan.tempNoted);
+    }
+
+    void aFileWithoutVersionIsNoCandidate()
+    {
+        QTemporaryDir dir;
+        makeFiles(QDir(dir.path()), {"ZQUpdater.log="});
+        const TVersionScan scan = NewestVersion(dir.path(), QStringLiteral("ZQUpdater"), QString(), true);
+        QCOMPARE(scan.candidate, QString());
+        QVERIFY(!scan.tempNoted);
     }
 
     void aFolderNamedTempHidesNothing()

@@ -340,6 +340,7 @@ private slots:
     {
         DownloadServer::SetAddress(closedAddress());
         auto connector = programOf(QStringLiteral("1.0.0.0"), false);
+        WriteTextFile(FFolder.filePath(QLatin1String(UpdaterLogName))); // the log of an earlier update
         WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH),
                            FFolder.filePath(QStringLiteral("ZQUpdater.1_191220")),
                            QStringLiteral("1.19.12.20"));
