@@ -2,6 +2,7 @@
 #include "app/PageMain.h"
 #include "config/CryptTools.h"
 #include "config/ZQCConfig.h"
+#include "download/DownloadServer.h"
 #include "pages/FCustomer.h"
 #include "pages/Frame.h"
 #include "platform/bind/BindSource.h"
@@ -14,6 +15,7 @@
 #include "tests/testsupport/MessageBoxCatcher.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/SettledConnector.h"
+#include "tests/testsupport/VersionedFiles.h"
 #include "update/MyProxyConf.h"
 #include "update/ZQConnector.h"
 #include "util/MyTools.h"
@@ -497,6 +499,30 @@ private slots:
         QVERIFY(!child<TMultiView>("MenueMain")->IsShowed());
         QVERIFY(child<QWidget>("Pager")->isVisible());
         FServer->Aim(FServCon->RestCon());
+    }
+
+    // A newer copy lies in the update folder, but the updater cannot be had: the check's error is shown and
+    // the window sets itself up with the version it has.
+    void aFailedUpdateCheckIsShownAndTheWindowGoesOn()
+    {
+        QTemporaryDir programFolder;
+        WriteVersionedCopy(QCoreApplication::applicationFilePath(),
+                           programFolder.filePath(QStringLiteral("ZQConnect.1_00001")),
+                           QStringLiteral("1.0.0.1"));
+        const QString downloadServer = DownloadServer::Address();
+        DownloadServer::SetAddress(QStringLiteral("http://u:p@127.0.0.1:1"));
+        TZQConnector connector(programFolder.filePath(QStringLiteral("ZQConnect")));
+        TMessageBoxCatcher catcher;
+        FWindow = std::make_unique<TFPageMain>(*FConfig, connector, *FServCon);
+        DownloadServer::SetAddress(downloadServer);
+        QVERIFY(catcher.Caught());
+        QCOMPARE(catcher.Text(), QStringLiteral("ZQUpdater ist nicht vorhanden"));
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        QVERIFY(child<QWidget>("P_Login")->isVisible());
+        QVERIFY(!child<QWidget>("L_Main")->isVisible());
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        QVERIFY(child<QWidget>("L_Main")->isVisible());
     }
 
     void openMenusHideThePages()
