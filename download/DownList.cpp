@@ -33,6 +33,9 @@ QString textOf(const QPair<QString, QJsonValue>& AMember)
 QDateTime dateOf(const QPair<QString, QJsonValue>& AMember)
 {
     QString text = textOf(AMember);
+    // The writer's form of "no date".
+    if (text.isEmpty())
+        return QDateTime();
     if (text.endsWith(QLatin1Char('Z')))
         text.chop(1);
     QDateTime date = QDateTime::fromString(text, QLatin1String(JsonDateFormat));

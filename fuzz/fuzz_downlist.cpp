@@ -7,12 +7,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize)
 {
+    std::unique_ptr<TZQDirectDownloadFileList> list;
     try {
-        const auto list = TZQDirectDownloadFileList::FromJsonText(
+        list = TZQDirectDownloadFileList::FromJsonText(
             QString::fromUtf8(reinterpret_cast<const char*>(AData), qsizetype(ASize)));
+    } catch (const EZQError&) {
+        return 0;
+    }
+    // What the writer makes of a list must read back, without an error.
+    try {
         if (list && !TZQDirectDownloadFileList::FromJsonText(list->ToJsonText()))
             __builtin_trap();
     } catch (const EZQError&) {
+        __builtin_trap();
     }
     return 0;
 }

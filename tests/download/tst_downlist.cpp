@@ -103,6 +103,20 @@ private slots:
         QCOMPARE(list->DownFileList.first()->ReleaseDate.time(), QTime(23, 59, 59));
     }
 
+    // A list without dates (as a producer may write it) is written with empty dates, which read back.
+    void aListWithoutDatesReadsBack()
+    {
+        const auto list = TZQDirectDownloadFileList::FromJsonText(QStringLiteral(
+            R"({"downFileList":{"listHelper":[1],"items":[{"filename":"ZQConnect","version":"1_201103"}]}})"));
+        QVERIFY(list);
+        const QString written = list->ToJsonText();
+        QVERIFY2(written.startsWith(QLatin1String("{\"lastChanged\":\"\"")), qPrintable(written));
+        const auto reread = TZQDirectDownloadFileList::FromJsonText(written);
+        QVERIFY(reread);
+        QCOMPARE(reread->ToJsonText(), written);
+        QVERIFY(!reread->DownFileList.first()->ReleaseDate.isValid());
+    }
+
     void entryAddressHasSlashesOnly()
     {
         TDownFile file;
