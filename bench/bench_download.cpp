@@ -2,6 +2,7 @@
 // same file from the same server in the same run: throughput of both and their ratio, and the client's peak
 // resident memory above what it held before.
 //   QT_QPA_PLATFORM=offscreen bench_download [MIB] [ROUNDS]
+#include "bench/Median.h"
 #include "download/DownloadServer.h"
 #include "download/URLDownloader.h"
 #include "tests/testsupport/ServerFixture.h"
@@ -28,12 +29,6 @@ qint64 statusKib(const char* AKey)
             return line.mid(qstrlen(AKey) + 1).trimmed().split(' ').first().toLongLong();
     }
     return -1;
-}
-
-double median(QList<double> AValues)
-{
-    std::sort(AValues.begin(), AValues.end());
-    return AValues[AValues.size() / 2];
 }
 
 } // namespace
@@ -74,8 +69,8 @@ int main(int argc, char* argv[])
     }
     const qint64 peakKib = statusKib("VmHWM:");
     std::printf("median of %d rounds, %d MiB\n", rounds, mib);
-    std::printf("download window %8.1f MiB/s   curl %8.1f MiB/s   ratio %5.2f\n", median(client),
-                median(curl), median(client) / median(curl));
+    std::printf("download window %8.1f MiB/s   curl %8.1f MiB/s   ratio %5.2f\n", Median(client),
+                Median(curl), Median(client) / Median(curl));
     std::printf("client resident memory: %.1f MiB before, peak %.1f MiB, %.1f MiB above\n", idleKib / 1024.0,
                 peakKib / 1024.0, (peakKib - idleKib) / 1024.0);
     return 0;

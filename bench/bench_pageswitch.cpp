@@ -3,6 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_pageswitch [ROUNDS]
 #include "app/PageMain.h"
 #include "app/ZQApplication.h"
+#include "bench/Median.h"
 #include "pages/ZQParams.h"
 #include "platform/data/DataTable.h"
 #include "platform/widgets/ListView.h"
@@ -16,12 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-double median(QList<double> ATimes)
-{
-    std::sort(ATimes.begin(), ATimes.end());
-    return ATimes[ATimes.size() / 2];
-}
 
 double elapsedMilliseconds(const std::function<void()>& AWork)
 {
@@ -68,11 +63,11 @@ int main(int argc, char* argv[])
         });
     }
     std::printf("median of %d rounds; customers listed: %d\n", rounds, listed);
-    const double page = median(switches), load = median(loads);
+    const double page = Median(switches), load = Median(loads);
     std::printf("switch to \"Kunden\"        %8.1f ms   bare getOneTable of the customers %8.1f ms   "
                 "ratio %5.2f\n",
                 page, load, page / load);
-    const double config = median(settings);
+    const double config = Median(settings);
     std::printf("switch to \"Einstellungen\" %8.1f ms   (users, customers with the assignment filter, "
                 "assignments)   ratio %5.2f\n",
                 config, config / load);

@@ -1,6 +1,7 @@
 // Loading and posting tables end to end against zqserver, each beside a reference run in the same
 // process run: sqlite3 reading the same rows from the same file, and a bare load of the same table.
 //   bench_tablecache [ROUNDS]
+#include "bench/Median.h"
 #include "pages/ZQParams.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/ServerFixture.h"
@@ -16,19 +17,6 @@
 namespace {
 
 const QString CustomersOfPartner = QStringLiteral("SELECT * FROM Customer WHERE orga_id=2");
-
-double medianMilliseconds(int ARounds, const std::function<void()>& AWork)
-{
-    QList<double> times;
-    for (int round = 0; round < ARounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        AWork();
-        times << clock.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void report(const char* AWhat, double AMeasured, const char* AReference, double AReferenceTime)
 {
@@ -61,9 +49,9 @@ void benchLoad(int ARounds)
     const auto server = startServer(100000);
     auto servCon = loggedIn(*server);
     TDataTable& customers = servCon->Table(ZQParams::TableCustomer);
-    const double load = medianMilliseconds(
+    const double load = MedianMilliseconds(
         ARounds, [&] { servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString()); });
-    const double sqlite = medianMilliseconds(ARounds, [&] {
+    const double sqlite = MedianMilliseconds(ARounds, [&] {
         QProcess reader;
         reader.setStandardOutputFile(QProcess::nullDevice());
         reader.start(QStringLiteral("sqlite3"),
@@ -80,10 +68,10 @@ void benchPost(int ARounds)
     const auto server = startServer(10000);
     auto servCon = loggedIn(*server);
     TDataTable& customers = servCon->Table(ZQParams::TableCustomer);
-    const double bare = medianMilliseconds(
+    const double bare = MedianMilliseconds(
         ARounds, [&] { servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString()); });
     int round = 0;
-    const double post = medianMilliseconds(ARounds, [&] {
+    const double post = MedianMilliseconds(ARounds, [&] {
         customers.MoveTo(5000);
         customers.SetValue(QStringLiteral("phone"), QStringLiteral("040 %1").arg(++round));
         customers.Post(); // sends, reloads and finds the row again

@@ -2,34 +2,16 @@
 // updater lies beside the program and the update folder holds an older copy. Beside it, as reference, the
 // one write it cannot do without: the program information file written alone.
 //   bench_updatecheck [ROUNDS]
+#include "bench/Median.h"
 #include "update/UpdateNames.h"
 #include "update/ZQConnector.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-
-namespace {
-
-double medianMilliseconds(int ARounds, const std::function<void()>& AWork)
-{
-    QList<double> times;
-    for (int round = 0; round < ARounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        AWork();
-        times << clock.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -47,12 +29,12 @@ int main(int argc, char* argv[])
     TZQConnector connector(program);
     if (!connector.IsFunctionNecessary(QStringLiteral("FUNKTION_QUICKUPDATE"), 60))
         qFatal("cannot write the marker");
-    const double check = medianMilliseconds(rounds, [&] {
+    const double check = MedianMilliseconds(rounds, [&] {
         if (connector.UpdateAvailable())
             qFatal("the check handed something over");
     });
     const QString info = folder.filePath(QStringLiteral("reference.inf"));
-    const double reference = medianMilliseconds(rounds, [&] {
+    const double reference = MedianMilliseconds(rounds, [&] {
         QSaveFile file(info);
         if (!file.open(QIODevice::WriteOnly) || file.write("{\"exename\":\"ZQConnect\"}") < 0 ||
             !file.commit())
