@@ -15,7 +15,8 @@ touch "$work/app/ZQVersions/Status/FUNKTION_QUICKUPDATE_ZQConnect"
 export ROUNDS=$rounds WORK=$work XDG_RUNTIME_DIR=$work/runtime
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# Without -noreset the X server resets whenever its last client leaves and refuses the next one meanwhile.
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     median() { sort -n | awk "{ a[NR] = \$1 } END { print a[int((NR + 1) / 2)] }"; }
     measure() {  # program, window title: milliseconds until the window is mapped
         for _ in $(seq "$ROUNDS"); do
