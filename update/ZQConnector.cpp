@@ -12,7 +12,6 @@
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -47,15 +46,6 @@ void waitFor(int AMilliseconds)
     QEventLoop loop;
     QTimer::singleShot(AMilliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-QString sha256Of(const QString& APath)
-{
-    QFile file(APath);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace
@@ -235,7 +225,7 @@ bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownload
 {
     if (ExeVersion().compare(TMyToolsEXE::getVersionNR(APath, false)) >= 0)
         return false;
-    return AEntry.Sha256.isEmpty() || AEntry.Sha256 == sha256Of(APath);
+    return AEntry.Sha256.isEmpty() || AEntry.Sha256 == GetFileSha256(APath);
 }
 
 bool TZQConnector::EnsureUpdaterPresent()

@@ -3,6 +3,7 @@
 #include "util/MyToolsPlatform.h"
 #include "util/ZQError.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -54,6 +55,15 @@ qint64 GetFileByteSize(const QString& APath)
         throw EZQError(
             QStringLiteral("Datei \"%1\" kann nicht geöffnet werden. %2").arg(APath, file.errorString()));
     return file.size();
+}
+
+QString GetFileSha256(const QString& APath)
+{
+    QFile file(APath);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString GetLocalComputerName()

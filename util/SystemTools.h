@@ -29,5 +29,8 @@ QString GetNewGUID();
 // The size of the file in bytes; throws EZQError when the file cannot be opened.
 qint64 GetFileByteSize(const QString& APath);
 
+// The SHA-256 of the file's content in lower-case hexadecimal; empty when the file cannot be read.
+QString GetFileSha256(const QString& APath);
+
 // The computer's name; empty when it cannot be read.
 QString GetLocalComputerName();

@@ -3,10 +3,9 @@
 #include "download/DownList.h"
 #include "util/ElfVersionNote.h"
 #include "util/FileVersion.h"
+#include "util/SystemTools.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 TPublishedPrograms::TPublishedPrograms(const QString& ADownloadArea)
@@ -20,11 +19,10 @@ QString TPublishedPrograms::Sha256Of(const QString& APath)
     THashed& hashed = FHashes[APath];
     if (hashed.size == info.size() && hashed.modified == info.lastModified())
         return hashed.sha256;
-    QFile file(APath);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    const QString sha256 = GetFileSha256(APath);
+    if (sha256.isEmpty())
         return {};
-    hashed = {info.size(), info.lastModified(), QString::fromLatin1(hash.result().toHex())};
+    hashed = {info.size(), info.lastModified(), sha256};
     return hashed.sha256;
 }
 

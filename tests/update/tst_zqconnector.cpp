@@ -15,7 +15,6 @@
 #include "util/ZQError.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -84,15 +83,6 @@ private:
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
         return QStringLiteral("http://u:p@127.0.0.1:%1").arg(probe.serverPort());
-    }
-
-    static QByteArray sha256Of(const QString& APath)
-    {
-        QFile file(APath);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-            return QByteArray();
-        return hash.result().toHex();
     }
 
     // A download list with one entry for ZQConnect at AUrlPath on the static server.
@@ -245,7 +235,7 @@ private slots:
         QCOMPARE(handedOver(), expected.isEmpty() ? QString() : FFolder.filePath(expected));
         QVERIFY(QFileInfo::exists(markerPath()));
         if (!expected.isEmpty())
-            QCOMPARE(sha256Of(FFolder.filePath(expected)), sha256Of(exedatei(publishedName)));
+            QCOMPARE(GetFileSha256(FFolder.filePath(expected)), GetFileSha256(exedatei(publishedName)));
         QCOMPARE(FFolder.entryList({QStringLiteral("ZQConnect.*")}, QDir::Files).size(),
                  expected.isEmpty() ? 0 : 1);
     }
@@ -288,10 +278,10 @@ private slots:
             WriteVersionedCopy(program(), published,
                                content == QLatin1String("newer") ? QStringLiteral("1.0.0.1")
                                                                  : QStringLiteral("0.9.0.0"));
-        const QByteArray hash = rightHash ? sha256Of(published) : QByteArray(64, 'a');
-        server.Publish(QStringLiteral("downloads/Down.json"),
-                       listOf(server, listVersion, QStringLiteral("/files/ZQConnect"),
-                              withHash ? QString::fromLatin1(hash) : QString()));
+        const QString hash = rightHash ? GetFileSha256(published) : QString(64, QLatin1Char('a'));
+        server.Publish(
+            QStringLiteral("downloads/Down.json"),
+            listOf(server, listVersion, QStringLiteral("/files/ZQConnect"), withHash ? hash : QString()));
         const QString target = FFolder.filePath(QStringLiteral("ZQConnect.") + listVersion);
         QCOMPARE(connector->UpdateAvailable(), expected);
         QCOMPARE(handedOver(), expected ? target : QString());
@@ -361,7 +351,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(ZQUPDATER_PATH), exedatei(QLatin1String(UpdaterFileName))));
         QVERIFY(connector->EnsureUpdaterPresent());
         const QFileInfo updater(FFolder.filePath(QLatin1String(UpdaterFileName)));
-        QCOMPARE(sha256Of(updater.filePath()), sha256Of(QStringLiteral(ZQUPDATER_PATH)));
+        QCOMPARE(GetFileSha256(updater.filePath()), GetFileSha256(QStringLiteral(ZQUPDATER_PATH)));
         QVERIFY(updater.isExecutable());
     }
 
