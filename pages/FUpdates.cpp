@@ -257,8 +257,7 @@ void TFUpdates::BT_CreateUpdateClick()
 
 void TFUpdates::BT_DeleteUpdateClick()
 {
+    // The reload after the deletion makes the next update current and shows its releases.
     if (PageParts::HasRows(Updateversion))
         Updateversion->DataSet()->Delete();
-    if (!PageParts::HasRows(Updateversion))
-        ShowCustomerArea();
 }

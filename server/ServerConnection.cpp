@@ -237,37 +237,54 @@ TMemTable* TFServCon::Descriptor(const QString& AName)
 
 void TFServCon::getOneTable(const QString& ATablename, const QString& ASQL, const QString& AOrderBY)
 {
+    LoadTable(ATablename, ASQL, AOrderBY, {});
+}
+
+void TFServCon::LoadTable(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
+                          const QList<TRowKey>& AKeep)
+{
     TDataTable& table = Table(ATablename);
     EnsureConnected();
     if (TMemTable* descriptor = Descriptor(table.objectName())) {
         descriptor->FSQL = ASQL;
         descriptor->FOrder = AOrderBY;
     }
-    TLoadGuard guard(table);
-    table.SetIndexFieldNames(AOrderBY);
-    table.Close();
-    TDataSetList answer = FunctionsDB().getOneTable(ATablename, ASQL);
-    TDataSetRows& rows = firstDataSet(answer, ATablename);
-    MakeFieldNamesUnique(rows.fields);
+    {
+        TLoadGuard guard(table);
+        // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
+        table.Close();
+        table.SetIndexFieldNames(AOrderBY);
+        TDataSetList answer = FunctionsDB().getOneTable(ATablename, ASQL);
+        TDataSetRows& rows = firstDataSet(answer, ATablename);
+        MakeFieldNamesUnique(rows.fields);
 
-    // The answer decides the columns: those it lacks go, those it brings come.
-    for (qsizetype i = table.Fields().size() - 1; i >= 0; --i) {
-        const QString name = table.Fields()[i].name;
-        if (std::none_of(rows.fields.begin(), rows.fields.end(),
-                         [&](const TFieldDef& AField) { return AField.name == name; }))
-            table.RemoveField(name);
+        // The answer decides the columns: those it lacks go, those it brings come.
+        for (qsizetype i = table.Fields().size() - 1; i >= 0; --i) {
+            const QString name = table.Fields()[i].name;
+            if (std::none_of(rows.fields.begin(), rows.fields.end(),
+                             [&](const TFieldDef& AField) { return AField.name == name; }))
+                table.RemoveField(name);
+        }
+        // A column of the table's definition keeps its flags whatever the answer says of it: a column that
+        // came back flagged as joined would never be sent again.
+        const TServerTableDef* definition = FindServerTableDef(ATablename);
+        for (const TFieldDef& field : rows.fields) {
+            if (std::any_of(table.Fields().begin(), table.Fields().end(),
+                            [&](const TFieldDef& AField) { return AField.name == field.name; }))
+                continue;
+            const TFieldDef* defined = definition ? definition->Field(field.name) : nullptr;
+            table.AddField(defined ? *defined : field);
+        }
+        table.AppendRows(std::move(rows));
+        for (const TRowKey& key : AKeep) {
+            if (!key.value.isNull() && table.HasField(key.field) && table.Locate(key.field, key.value))
+                break;
+        }
     }
-    // A column of the table's definition keeps its flags whatever the answer says of it: a column that came
-    // back flagged as joined would never be sent again.
-    const TServerTableDef* definition = FindServerTableDef(ATablename);
-    for (const TFieldDef& field : rows.fields) {
-        if (std::any_of(table.Fields().begin(), table.Fields().end(),
-                        [&](const TFieldDef& AField) { return AField.name == field.name; }))
-            continue;
-        const TFieldDef* defined = definition ? definition->Field(field.name) : nullptr;
-        table.AddField(defined ? *defined : field);
-    }
-    table.AppendRows(std::move(rows));
+    // The rows are new, and so is the current one: whatever follows it (a detail area, a filtered link
+    // table) must show this row's, not the rows of the one before the load.
+    if (table.AfterScroll)
+        table.AfterScroll(table);
 }
 
 void TFServCon::postTable(const QString& ATablename, bool ADriectGetTable)
@@ -277,6 +294,8 @@ void TFServCon::postTable(const QString& ATablename, bool ADriectGetTable)
         return;
     EnsureConnected();
     table.CheckBrowseMode();
+    // After a deletion this is the row that took the deleted one's place.
+    const QVariant current = CurrentId(table);
     const TChangeLog log = table.ChangeLog();
     const QString answer = FunctionsDB().postSelecedTable(ATablename, {{ATablename, log}});
     if (!answer.isEmpty()) {
@@ -287,11 +306,12 @@ void TFServCon::postTable(const QString& ATablename, bool ADriectGetTable)
     if (!ADriectGetTable || DeactivateDirectGetTable)
         return;
     const TMemTable* descriptor = Descriptor(table.objectName());
-    getOneTable(ATablename, descriptor ? descriptor->FSQL : QString(),
-                descriptor ? descriptor->FOrder : QString());
-    if (!ChachedUpdateID.isEmpty())
-        table.Locate(QStringLiteral("chachedupdateid"), ChachedUpdateID);
-    ChachedUpdateID.clear();
+    // The posted row by its stamp (a new row has no id yet), otherwise the row that was current.
+    const QString stamp = std::exchange(ChachedUpdateID, QString());
+    LoadTable(ATablename, descriptor ? descriptor->FSQL : QString(),
+              descriptor ? descriptor->FOrder : QString(),
+              {{QStringLiteral("chachedupdateid"), stamp.isEmpty() ? QVariant() : QVariant(stamp)},
+               {QStringLiteral("id"), current}});
 }
 
 void TFServCon::AdoptOwnCredentials(const QString& ATablename, const TChangeLog& APosted)
@@ -312,13 +332,18 @@ void TFServCon::AdoptOwnCredentials(const QString& ATablename, const TChangeLog&
 void TFServCon::RefreshTable(const QString& ATablename)
 {
     TDataTable& table = Table(ATablename);
-    const QVariant current = table.Active() ? table.Value(QStringLiteral("id")) : QVariant();
+    const QVariant current = CurrentId(table);
     const TMemTable* descriptor = Descriptor(table.objectName());
     if (!descriptor || descriptor->FSQL.isEmpty())
         return;
-    getOneTable(ATablename, descriptor->FSQL, descriptor->FOrder);
-    if (!current.isNull())
-        table.Locate(QStringLiteral("id"), current);
+    LoadTable(ATablename, descriptor->FSQL, descriptor->FOrder, {{QStringLiteral("id"), current}});
+}
+
+QVariant TFServCon::CurrentId(const TDataTable& ATable)
+{
+    return ATable.Active() && !ATable.IsEmpty() && ATable.HasField(QStringLiteral("id"))
+               ? ATable.Value(QStringLiteral("id"))
+               : QVariant();
 }
 
 TDataSetRows TFServCon::getDataSetFromTable(const QString& ATablename, const QString& ASQL)

@@ -68,6 +68,8 @@ public:
     TDataTable* FindComponent(const QString& AName) const;
     const QList<TMemTable>& MemTableList() const { return FMemTableList; }
 
+    // Loads the table from ASQL in the order AOrderBY; the first row is current, and the table's
+    // after-scroll hook runs once for it.
     void getOneTable(const QString& ATablename, const QString& ASQL, const QString& AOrderBY);
     void postTable(const QString& ATablename, bool ADriectGetTable);
     // Loads the table anew with its last query and order, keeping the current row by its id where it is
@@ -91,7 +93,20 @@ public:
     bool OnRefreshControlActivate = false;
 
 private:
+    // A row to find again after a load: a column and its value.
+    struct TRowKey
+    {
+        QString field;
+        QVariant value;
+    };
+
     bool TestConnection(bool AMayRenew);
+    // Loads the rows of ASQL and makes the first of the rows named by AKeep current that is there (else the
+    // first row); then the table's after-scroll hook runs once.
+    void LoadTable(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
+                   const QList<TRowKey>& AKeep);
+    // The id of the current row; null when there is none.
+    static QVariant CurrentId(const TDataTable& ATable);
     // The connection test for a call that must reach the server: raises EZQError when it cannot.
     void EnsureConnected();
     void CreateTables();

@@ -7,7 +7,8 @@
 
 // One recorded change of an in-memory table. An insert carries the values set in the new row; a change
 // carries the row's key with the new and the original values of the columns that changed; a deletion
-// carries the key. Joined columns and the key column itself are never part of the values.
+// carries the key and the original values of the row. Joined columns and the key column itself are never
+// part of the values.
 struct TDelta
 {
     enum class TKind

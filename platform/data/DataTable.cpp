@@ -403,8 +403,15 @@ void TDataTable::Delete()
     const qsizetype stored = StoredRowAtCursor();
     const int key = KeyField();
     const bool logged = FCachedUpdates && FRows[stored].status != TRowStatus::Inserted;
-    if (logged)
-        FDeleted.append({key >= 0 ? FRows[stored].originals.value(key) : QVariant(), ++FChangeCounter});
+    if (logged) {
+        QMap<QString, QVariant> originals;
+        for (int i = 0; i < FFields.size(); ++i) {
+            if (i != key && !FFields[i].joined)
+                originals.insert(FFields[i].name, FRows[stored].originals.value(i));
+        }
+        FDeleted.append(
+            {key >= 0 ? FRows[stored].originals.value(key) : QVariant(), originals, ++FChangeCounter});
+    }
     TStoredRow removed = FRows.takeAt(stored);
     const int cursor = FCursor;
     RebuildView(-1);
@@ -425,6 +432,9 @@ void TDataTable::Delete()
         }
         throw;
     }
+    // Another row is current now; a reload in the hook has told its followers already.
+    if (loads == FLoadCount && AfterScroll)
+        AfterScroll(*this);
 }
 
 TChangeLog TDataTable::ChangeLog() const
@@ -452,7 +462,8 @@ TChangeLog TDataTable::ChangeLog() const
             ordered.append({row.changeOrder, delta});
     }
     for (const TDeletedRow& deleted : FDeleted)
-        ordered.append({deleted.changeOrder, TDelta{TDelta::TKind::Delete, deleted.key, {}, {}}});
+        ordered.append(
+            {deleted.changeOrder, TDelta{TDelta::TKind::Delete, deleted.key, {}, deleted.originals}});
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& ALeft, const auto& ARight) { return ALeft.first < ARight.first; });
     TChangeLog log;

@@ -146,6 +146,7 @@ private:
     struct TDeletedRow
     {
         QVariant key;
+        QMap<QString, QVariant> originals; // as loaded, so the server can tell a row changed meanwhile
         quint64 changeOrder = 0;
     };
 

@@ -110,7 +110,14 @@ void TListView::SetListItems(const QList<TListItem>& AItems)
 void TListView::SetCurrentItem(int AIndex)
 {
     const QScopedValueRollback setting(FSettingItems, true);
-    const QModelIndex shown = FShown->mapFromSource(FItems->index(AIndex, 0));
+    QModelIndex shown = FShown->mapFromSource(FItems->index(AIndex, 0));
+    // The table's current row hidden by the search (after a load, a deletion, an insert): the search gives
+    // way, so the highlighted item is never another row than the one an edit changes. Moving the table to a
+    // shown row instead would post a row being inserted.
+    if (AIndex >= 0 && !shown.isValid() && !FSearch->text().isEmpty()) {
+        FSearch->clear();
+        shown = FShown->mapFromSource(FItems->index(AIndex, 0));
+    }
     FView->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
 }
 

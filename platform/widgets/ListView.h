@@ -13,7 +13,8 @@ class QStandardItemModel;
 // A list of items, each a text with its detail at the right, under a search box. The search narrows only
 // what is shown: it keeps the items whose text contains the search text, case and surrounding blanks
 // ignored; the items themselves and their indexes stay as they were. The current item is always the one the
-// binding knows as chosen.
+// binding knows as chosen: a search that hides it makes the first shown item chosen, and a chosen item that
+// the search hides clears the search.
 class TListView : public QWidget, public TListControl
 {
     Q_OBJECT

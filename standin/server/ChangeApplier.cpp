@@ -6,6 +6,8 @@
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
 
+#include <QDateTime>
+
 namespace {
 
 // What a user who is no administrator may change in his own account.
@@ -15,6 +17,75 @@ void require(const QString& AReason)
 {
     if (!AReason.isEmpty())
         throw EZQError(AReason);
+}
+
+// Every post writes a new change id into its row, so it tells nothing about which columns changed.
+const QString ChangeIdColumn = QStringLiteral("chachedupdateid");
+
+const QString ChangedMeanwhile =
+    QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert. Bitte die Ansicht "
+                   "aktualisieren und die Änderung erneut eingeben.");
+const QString DeletedMeanwhile =
+    QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht. Bitte die Ansicht "
+                   "aktualisieren.");
+
+// Whether a stored value is the one the client loaded: the same moment for a date, the same number, the
+// same text. No value and the empty text are alike, as the client's edits do not tell them apart.
+bool sameValue(const QVariant& AStored, const QVariant& AOriginal)
+{
+    switch (AOriginal.typeId()) {
+    case QMetaType::QDateTime:
+        return !AStored.isNull() &&
+               QDateTime::fromString(AStored.toString(), Qt::ISODateWithMs) == AOriginal.toDateTime();
+    case QMetaType::Bool:
+        return !AStored.isNull() && (AStored.toLongLong() != 0) == AOriginal.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        bool ok = false;
+        const qint64 stored = AStored.toLongLong(&ok);
+        return ok && stored == AOriginal.toLongLong();
+    }
+    case QMetaType::Double:
+        return !AStored.isNull() && AStored.toDouble() == AOriginal.toDouble();
+    default:
+        return AStored.toString() == AOriginal.toString();
+    }
+}
+
+// Refuses a change or deletion of a row that is gone; asked before the rights, which need the row.
+void requireRowThere(TSqliteDb& ADb, const QString& ATable, qint64 AId)
+{
+    TSqliteStatement row(ADb, QStringLiteral("SELECT 1 FROM main.%1 WHERE id=?").arg(ATable));
+    row.Bind(1, AId);
+    if (!row.Step())
+        throw EZQError(DeletedMeanwhile);
+}
+
+// Refuses the change unless the row is still there and still holds the values the client loaded in the
+// columns it names: another user's change in between would be lost otherwise. Changes of other columns
+// do not matter.
+void requireUnchangedRow(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable,
+                         const QStringList& AColumns, qint64 AId, const QMap<QString, QVariant>& AOriginals)
+{
+    QStringList compared;
+    QStringList selected = {QStringLiteral("id")};
+    for (auto it = AOriginals.constBegin(); it != AOriginals.constEnd(); ++it) {
+        if (it.key() == ChangeIdColumn || it.key() == QLatin1String("id") || !AColumns.contains(it.key()))
+            continue;
+        compared << it.key();
+        // As the user reads the column: a column he may not read (another user's password) reads as null.
+        selected << AccessRules::ColumnExpression(AUser, ATable, it.key());
+    }
+    TSqliteStatement row(
+        ADb,
+        QStringLiteral("SELECT %1 FROM main.%2 WHERE id=?").arg(selected.join(QLatin1Char(',')), ATable));
+    row.Bind(1, AId);
+    if (!row.Step())
+        throw EZQError(DeletedMeanwhile);
+    for (int i = 0; i < compared.size(); ++i) {
+        if (!sameValue(row.Value(i + 1), AOriginals.value(compared[i])))
+            throw EZQError(ChangedMeanwhile);
+    }
 }
 
 qint64 keyOf(const TDelta& ADelta)
@@ -69,7 +140,9 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
     }
     case TDelta::TKind::Modify: {
         const qint64 id = keyOf(ADelta);
+        requireRowThere(ADb, ATable, id);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, false));
+        requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals);
         if (ATable == ZQParams::TableOrgauser && !HasRight(AUser.rights, ZQParams::RightAdmin)) {
             for (const QString& name : names) {
                 if (!OwnAccountColumns.contains(name))
@@ -93,7 +166,9 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
     }
     case TDelta::TKind::Delete: {
         const qint64 id = keyOf(ADelta);
+        requireRowThere(ADb, ATable, id);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, true));
+        requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals);
         // An update takes its releases with it: none may point at an update that is gone.
         if (ATable == ZQParams::TableUpdateversion) {
             TSqliteStatement releases(

@@ -164,6 +164,40 @@ private slots:
         QVERIFY(ShownTexts(customers()).contains(QStringLiteral("Praxis Dr. Adler")));
     }
 
+    // Deleting a user makes the next one current, and the assignment area shows that one's customers: an
+    // assignment then goes to him.
+    void deletingAUserShowsTheNextOnesAssignments()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        QTest::mouseClick(navigator()->Button(TNavigator::Insert), Qt::LeftButton);
+        TypeAndLeave(edit("E_EMail"), QStringLiteral("neu@ps-nord.de"));
+        TypeAndLeave(edit("E_Name"), QStringLiteral("Nina Neu"));
+        rightsList()->setFocus();
+        QTest::keyClick(rightsList(), Qt::Key_End); // PRAXISUSER
+        QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+        QCOMPARE(CurrentText(users()), QStringLiteral("Nina Neu"));
+        ClickItemButton(customers(), QStringLiteral("Hausarztpraxis Zander"));
+        QCOMPARE(ShownTexts(assigned()), QStringList{"Hausarztpraxis Zander"});
+
+        {
+            TMessageBoxCatcher catcher(QMessageBox::Ok);
+            QTest::mouseClick(navigator()->Button(TNavigator::Delete), Qt::LeftButton);
+            QVERIFY(catcher.Caught());
+        }
+        QCOMPARE(FServer->Sql("SELECT count(*) FROM Orgauser WHERE email='neu@ps-nord.de'"), QByteArray("0"));
+        QCOMPARE(CurrentText(users()), QStringLiteral("Paula Praxis"));
+        QCOMPARE(userTable().Value("name"), QVariant("Paula Praxis"));
+        QVERIFY(assignmentArea()->isVisible());
+        QCOMPARE(ShownTexts(assigned()), (QStringList{"Praxis Dr. Berger", "MVZ Ostufer"}));
+        QCOMPARE(ShownTexts(customers()),
+                 (QStringList{"Zahnarztpraxis Möller", "Praxis Dr. Adler", "Hausarztpraxis Zander"}));
+
+        ClickItemButton(customers(), QStringLiteral("Praxis Dr. Adler"));
+        QCOMPARE(FServer->Sql("SELECT orgauser_id FROM Concustomeruser WHERE customer_id=4"),
+                 QByteArray("7"));
+        FServer->Sql("DELETE FROM Concustomeruser WHERE customer_id=4");
+    }
+
     // An administrator sets a user's password on the page; the user then logs in with it and not with the
     // old one. Only the first eight characters count; an empty password lets nobody in.
     void passwordsSetOnThePage()

@@ -8,6 +8,7 @@
 #include "tests/testsupport/ListViewDriver.h"
 #include "tests/testsupport/MainWindowHarness.h"
 #include "tests/testsupport/MessageBoxCatcher.h"
+#include "update/MyProxyConf.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -178,6 +179,29 @@ private slots:
         QCOMPARE(stored("count(*)", "Praxis Dr. Adler"), QByteArray("1"));
     }
 
+    // A search that hides the current customer gives way when the page comes back: the highlighted item,
+    // the form and the row an edit changes are one customer.
+    void searchNeverHidesTheEditedCustomer()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        QTest::keyClicks(list()->SearchBox(), QStringLiteral("Zander"));
+        QCOMPARE(CurrentText(list()), QStringLiteral("Hausarztpraxis Zander"));
+        FMain->OpenPage(TFPageMain::P2_Downloads);
+        FMain->OpenPage(TFPageMain::P3_Costumers);
+
+        const QString current = customers().Value("customername").toString();
+        QCOMPARE(CurrentText(list()), current);
+        QCOMPARE(lineText("E_customername"), current);
+        const QByteArray phone = stored("phone", current);
+        TypeAndLeave(control("E_phone"), QStringLiteral("0431 424242"));
+        QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+        QCOMPARE(FServer->Sql("SELECT customername FROM Customer WHERE phone='0431 424242'"),
+                 current.toUtf8());
+        QCOMPARE(CurrentText(list()), current);
+        FServer->Sql(QStringLiteral("UPDATE Customer SET phone='%1' WHERE customername='%2'")
+                         .arg(QString::fromUtf8(phone), current));
+    }
+
     void restrictedUserEditsHisCustomers()
     {
         openAs(QStringLiteral("praxis@ps-nord.de"));
@@ -198,6 +222,46 @@ private slots:
         QCOMPARE(ShownTexts(list()), AllCustomers + QStringList{"Praxis Nachbar"});
         QCOMPARE(CurrentText(list()), QStringLiteral("Praxis Dr. Adler"));
         FServer->Sql("DELETE FROM Customer WHERE customername='Praxis Nachbar'");
+    }
+
+    // Another user changed the customer after it was loaded: the post is refused with the reason and the
+    // edit stays; the refresh shows the other user's value, and a new edit posts.
+    void anotherUsersChangeIsNeverOverwritten()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        ClickItem(list(), QStringLiteral("MVZ Ostufer"));
+        TFServCon other{TMyProxyConf()};
+        FServer->Aim(other.RestCon());
+        other.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
+        other.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
+        other.getOneTable(QStringLiteral("Customer"), QStringLiteral("SELECT * FROM Customer WHERE id=3"),
+                          QString());
+        other.Table(QStringLiteral("Customer")).SetValue("phone", "0431 111");
+        other.Table(QStringLiteral("Customer")).Post();
+
+        TypeAndLeave(control("E_phone"), QStringLiteral("0431 222"));
+        {
+            TMessageBoxCatcher catcher;
+            QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+            QTRY_VERIFY(catcher.Caught());
+            QCOMPARE(
+                catcher.Text(),
+                QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert. Bitte "
+                               "die Ansicht aktualisieren und die Änderung erneut eingeben."));
+        }
+        QCOMPARE(stored("phone", "MVZ Ostufer"), QByteArray("0431 111"));
+        QCOMPARE(lineText("E_phone"), QStringLiteral("0431 222"));
+        QVERIFY(FMain->ActivateWindow());
+
+        QTest::mouseClick(navigator()->Button(TNavigator::Refresh), Qt::LeftButton);
+        QCOMPARE(customers().State(), TDataTable::TState::Browse);
+        QVERIFY(customers().ChangeLog().isEmpty());
+        QCOMPARE(CurrentText(list()), QStringLiteral("MVZ Ostufer"));
+        QCOMPARE(lineText("E_phone"), QStringLiteral("0431 111"));
+        TypeAndLeave(control("E_phone"), QStringLiteral("0431 333"));
+        QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+        QCOMPARE(stored("phone", "MVZ Ostufer"), QByteArray("0431 333"));
+        FServer->Sql("UPDATE Customer SET phone='0431 9988' WHERE id=3");
     }
 
     // Leaving the page, choosing an organisation or closing the window posts the edit first; an edit the

@@ -166,6 +166,37 @@ private slots:
         FServer->Sql("UPDATE Updateversion SET forholeorga=0 WHERE id=1");
     }
 
+    // Deleting the current update makes the next one current with its own releases: a release given then
+    // goes to that update, and the page shows each customer once.
+    void deletingAnUpdateShowsTheNextOnesReleases()
+    {
+        openAs("admin@ps-nord.de");
+        fileChoice()->setFocus();
+        QTest::keyClick(fileChoice(), Qt::Key_Down); // ZQLaborClient.zip
+        QTest::mouseClick(FMain->Child<QPushButton>("BT_CreateUpdate"), Qt::LeftButton);
+        QCOMPARE(CurrentText(updates()), "ZQLaborClient.zip");
+        ClickItemButton(customers(), "MVZ Ostufer");
+        QCOMPARE(ShownTexts(released()), QStringList{"MVZ Ostufer"});
+
+        QTest::mouseClick(FMain->Child<QToolButton>("BT_DeleteUpdate"), Qt::LeftButton);
+        QCOMPARE(count("Updateversion"), QByteArray("1"));
+        QCOMPARE(CurrentText(updates()), "ZQPraxisSetup.exe");
+        QVERIFY(customerArea()->isVisible());
+        QCOMPARE(ShownTexts(released()), (QStringList{"Praxis Dr. Berger", "Zahnarztpraxis Möller"}));
+        QCOMPARE(ShownTexts(customers()),
+                 (QStringList{"MVZ Ostufer", "Praxis Dr. Adler", "Hausarztpraxis Zander"}));
+
+        ClickItemButton(customers(), "Praxis Dr. Adler");
+        QCOMPARE(count("Conupversionpraxis WHERE updateversion_id=1 AND customer_id=4"), QByteArray("1"));
+        QCOMPARE(count("Conupversionpraxis WHERE updateversion_id<>1"), QByteArray("0"));
+        FMain->OpenPage(TFPageMain::P3_Costumers);
+        FMain->OpenPage(TFPageMain::P4_Updates);
+        QCOMPARE(ShownTexts(released()),
+                 (QStringList{"Praxis Dr. Berger", "Zahnarztpraxis Möller", "Praxis Dr. Adler"}));
+        QCOMPARE(ShownTexts(customers()), (QStringList{"MVZ Ostufer", "Hausarztpraxis Zander"}));
+        FServer->Sql("DELETE FROM Conupversionpraxis WHERE customer_id=4");
+    }
+
     // Deleting asks nothing; the server removes the update's releases with it.
     void deletingAnUpdate()
     {

@@ -147,6 +147,13 @@ private slots:
         QCOMPARE(log.size(), 3);
         QCOMPARE(log[0].kind, TDelta::TKind::Delete);
         QCOMPARE(log[0].key, QVariant(1));
+        // What the row held when loaded, so that the server can tell whether another user changed it since;
+        // neither the key nor a joined column.
+        QCOMPARE(log[0].originals,
+                 (QMap<QString, QVariant>{{"name", "Berger"},
+                                          {"city", "Berlin"},
+                                          {"active", true},
+                                          {"changed", QDateTime(QDate(2026, 1, 3), QTime(12, 0))}}));
         QCOMPARE(log[1].kind, TDelta::TKind::Insert);
         QCOMPARE(log[1].values, (QMap<QString, QVariant>{{"name", "Neu"}}));
         QCOMPARE(log[2].values, (QMap<QString, QVariant>{{"name", "Vorne"}}));
@@ -191,7 +198,8 @@ private slots:
         table->Post();
         table->Next();
         table->Delete();
-        QCOMPARE(calls, (QStringList{"before", "after:gestempelt", "scrolled", "deleted"}));
+        // A deletion makes another row current: the scroll is told after the deletion.
+        QCOMPARE(calls, (QStringList{"before", "after:gestempelt", "scrolled", "deleted", "scrolled"}));
         QCOMPARE(table->ChangeLog()[0].values.value("city"), QVariant("gestempelt"));
     }
 

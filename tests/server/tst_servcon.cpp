@@ -363,6 +363,70 @@ private slots:
         QCOMPARE(FServCon->MemTableList().size(), 14);
     }
 
+    // Two users who loaded the same row: the second one's change or deletion takes effect only where the
+    // first one's has not touched what the second one saw; otherwise it is refused whole, and the server
+    // keeps the first one's change.
+    void editsOfTwoUsersNeverOverwriteEachOther_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QByteArray>("stored");
+        const QString changed = QStringLiteral(
+            "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert. Bitte die Ansicht "
+            "aktualisieren und die Änderung erneut eingeben.");
+        const QString deleted = QStringLiteral(
+            "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht. Bitte die Ansicht "
+            "aktualisieren.");
+        QTest::newRow("same column") << "phone"
+                                     << "phone" << changed << QByteArray("phone 1|Kiel");
+        QTest::newRow("other columns") << "phone"
+                                       << "city" << QString() << QByteArray("phone 1|city 2");
+        QTest::newRow("deleting a changed row") << "phone"
+                                                << "delete" << changed << QByteArray("phone 1|Kiel");
+        QTest::newRow("changing a deleted row") << "delete"
+                                                << "phone" << deleted << QByteArray();
+        QTest::newRow("deleting a deleted row") << "delete"
+                                                << "delete" << deleted << QByteArray();
+    }
+
+    void editsOfTwoUsersNeverOverwriteEachOther()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, refusal);
+        QFETCH(QByteArray, stored);
+        FServer->Sql("DELETE FROM Customer WHERE customername='Praxis Zwei Nutzer';"
+                     "INSERT INTO Customer (customername, street, postcode, city, phone, orga_id) "
+                     "VALUES ('Praxis Zwei Nutzer', 'Weg 1', '24103', 'Kiel', '0431 1', 2)");
+        const QString query =
+            QStringLiteral("SELECT * FROM Customer WHERE customername='Praxis Zwei Nutzer'");
+        TFServCon other{TMyProxyConf()};
+        FServer->Aim(other.RestCon());
+        other.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
+        other.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        FServCon->getOneTable(TableCustomer, query, QString());
+        other.getOneTable(TableCustomer, query, QString());
+
+        const auto act = [](TDataTable& ATable, const QString& AAction, const QString& AValue) {
+            if (AAction == QLatin1String("delete")) {
+                ATable.Delete();
+            } else {
+                ATable.SetValue(AAction, AAction + QLatin1Char(' ') + AValue);
+                ATable.Post();
+            }
+        };
+        act(other.Table(TableCustomer), first, QStringLiteral("1"));
+        TDataTable& mine = FServCon->Table(TableCustomer);
+        QCOMPARE(errorOf([&] { act(mine, second, QStringLiteral("2")); }),
+                 refusal.isEmpty() ? QStringLiteral("<no error>") : refusal);
+        QCOMPARE(
+            FServer->Sql("SELECT phone || '|' || city FROM Customer WHERE customername='Praxis Zwei Nutzer'"),
+            stored);
+        FServer->Sql("DELETE FROM Customer WHERE customername='Praxis Zwei Nutzer'");
+    }
+
     void unknownTablesAreErrors()
     {
         logIn(QStringLiteral("admin@ps-nord.de"));
