@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,10 +247,11 @@ void TFPageMain::PagerChange()
 
 void TFPageMain::EnterFramePage(TFrame* AFrame, const char* AHeader)
 {
+    // The header first: it is drawn while the page's tables load.
+    L_Header->setText(QLatin1String(AHeader));
     FCurrentFrame = AFrame;
     FrameStart();
     AFrame->FrameShow();
-    L_Header->setText(QLatin1String(AHeader));
 }
 
 void TFPageMain::RefreshListLinks(const QString& ATablename)
@@ -298,6 +300,18 @@ void TFPageMain::BT_LoginClick()
     record.SetPassword(CB_SaveLoginData->isChecked() ? E_Pass->text() : QString());
     FConfig.SaveConfigfile();
     SetConnected(true);
+}
+
+void TFPageMain::OwnCredentialsChanged()
+{
+    E_EMail->setText(FServCon.LoginUsername());
+    E_Pass->setText(FServCon.LoginPassword());
+    if (!CB_SaveLoginData->isChecked())
+        return;
+    TZQCConfigFile& record = FConfig.ConfigFile();
+    record.SetUsername(FServCon.LoginUsername());
+    record.SetPassword(FServCon.LoginPassword());
+    FConfig.SaveConfigfile();
 }
 
 void TFPageMain::SetConnected(bool AConnected)
@@ -369,6 +383,15 @@ QWidget* TFPageMain::CreateLoginBar()
     BT_Login = named(new QPushButton(QStringLiteral("Login")), "BT_Login");
     CB_SaveLoginData = named(new QCheckBox(QStringLiteral("Anmeldedaten sichern")), "CB_SaveLoginData");
     connect(BT_Login, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::BT_LoginClick));
+    connect(&FServCon, &TFServCon::OwnCredentialsChanged, this,
+            HandlerGuard::Guarded(this, &TFPageMain::OwnCredentialsChanged));
+    // Server calls block input until they end: the cursor says so.
+    connect(&FServCon.RestCon(), &TRestConnection::Waiting, this, [](bool AWaiting) {
+        if (AWaiting)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
     // Enter in either field logs in, as a click on "Login" would.
     connect(E_EMail, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);
     connect(E_Pass, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);

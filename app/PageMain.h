@@ -56,6 +56,9 @@ public:
 
     bool Connected() const { return FConnected; }
     void SetConnected(bool AConnected);
+    // The user changed his own e-mail address or password: the login bar takes them, and so does the
+    // configuration file where "Anmeldedaten sichern" is ticked, so that the next start logs in.
+    void OwnCredentialsChanged();
 
     // Refills the current page's lists that show the table ATablename (case ignored).
     void RefreshListLinks(const QString& ATablename);

@@ -319,14 +319,21 @@ void TFServCon::AdoptOwnCredentials(const QString& ATablename, const TChangeLog&
     const std::optional<QString> password = std::exchange(FExpectedOwnPassword, std::nullopt);
     if (ATablename.compare(ZQParams::TableOrgauser, Qt::CaseInsensitive) != 0)
         return;
+    bool changed = false;
     for (const TDelta& delta : APosted) {
         if (delta.kind != TDelta::TKind::Modify || delta.key.toString() != FServerLoginUserID)
             continue;
-        if (delta.values.contains(QStringLiteral("email")))
+        if (delta.values.contains(QStringLiteral("email"))) {
             SetLoginUsername(delta.values.value(QStringLiteral("email")).toString());
-        if (password && delta.values.contains(QStringLiteral("password")))
+            changed = true;
+        }
+        if (password && delta.values.contains(QStringLiteral("password"))) {
             SetLoginPassword(*password);
+            changed = true;
+        }
     }
+    if (changed)
+        emit OwnCredentialsChanged();
 }
 
 void TFServCon::RefreshTable(const QString& ATablename)

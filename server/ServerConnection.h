@@ -43,6 +43,8 @@ public:
 
     void SetLoginUsername(const QString& AValue);
     void SetLoginPassword(const QString& AValue);
+    const QString& LoginUsername() const { return FLoginUsername; }
+    const QString& LoginPassword() const { return FLoginPassword; }
     // The password that the next post of the user's own row stores (as its hash): once the server has
     // taken it, the calls after it log in with it.
     void ExpectOwnPassword(const QString& APassword) { FExpectedOwnPassword = APassword; }
@@ -91,6 +93,11 @@ public:
     bool DeactivateDirectGetTable = false;
     TP_RefreshControls OnRefreshControls;
     bool OnRefreshControlActivate = false;
+
+signals:
+    // The server took a change of the logged-in user's own e-mail address or password: the calls from now
+    // on log in with LoginUsername and LoginPassword.
+    void OwnCredentialsChanged();
 
 private:
     // A row to find again after a load: a column and its value.

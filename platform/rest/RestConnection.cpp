@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 
 namespace {
@@ -64,6 +65,8 @@ QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& A
     for (const QString& file : std::exchange(FCaFiles, {}))
         AddCaCertificates(QSslCertificate::fromPath(file));
 
+    emit Waiting(true);
+    const auto ended = qScopeGuard([this] { emit Waiting(false); });
     THttpExchange::TAnswer answer;
     try {
         answer = FExchange.Send(Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0, Host,

@@ -42,6 +42,10 @@ public:
     QByteArray Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
                        const QByteArray& AAccept);
 
+signals:
+    // A call is under way (the window shows that it waits) or has ended, however it ended.
+    void Waiting(bool AWaiting);
+
 private:
     THttpExchange FExchange;
     QString FUserName;

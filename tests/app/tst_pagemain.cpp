@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -433,7 +434,17 @@ private slots:
         QFETCH(QString, header);
         showWindow();
         logIn(QStringLiteral("admin@ps-nord.de"));
+        // What the user sees while the page's tables load: its header and the wait cursor.
+        QStringList duringCalls;
+        connect(&FServCon->RestCon(), &TRestConnection::Waiting, FWindow.get(), [&](bool AWaiting) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            if (AWaiting)
+                duringCalls << this->header() + (cursor && cursor->shape() == Qt::WaitCursor ? "|wait" : "|");
+        });
         clickMenuEntry(index);
+        QVERIFY(!duringCalls.isEmpty());
+        QCOMPARE(duringCalls, QStringList(duringCalls.size(), header + "|wait"));
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(currentPage(), page);
         QCOMPARE(this->header(), header);
         QCOMPARE(FConfig->ConfigFile().LastTabIndex(), index);

@@ -1,5 +1,6 @@
 #include "app/PageMain.h"
 #include "config/DESCrypt.h"
+#include "config/ZQCConfig.h"
 #include "platform/data/DataTable.h"
 #include "platform/rest/RestConnection.h"
 #include "platform/widgets/ListView.h"
@@ -251,10 +252,17 @@ private slots:
     }
 
     // A user who is no administrator changes his own name, e-mail address and password, and goes on
-    // working with them; a staff user who works for another organisation keeps his account in his own.
+    // working with them, also after the next start with the saved login; a staff user who works for
+    // another organisation keeps his account in his own.
     void ownAccountChangedByItsUser()
     {
-        QVERIFY(FMain->LogIn(QStringLiteral("installer@zq-software.de")));
+        const auto savedLogin = [&] {
+            TZQCConfig saved(FMain->ConfigPath());
+            saved.LoadConfigfile();
+            return saved.ConfigFile().Username() + QLatin1Char('|') + saved.ConfigFile().Password();
+        };
+        QVERIFY(FMain->LogIn(QStringLiteral("installer@zq-software.de"),
+                             QLatin1String(TServerFixture::DemoPassword), true));
         FMain->ChooseOrganisation(QStringLiteral("Praxis-Service Nord"));
         FMain->OpenPage(TFPageMain::P5_Config);
         QCOMPARE(ShownTexts(users()), QStringList{"Ines Installer"});
@@ -263,11 +271,13 @@ private slots:
         QCOMPARE(FServer->Sql("SELECT name || '|' || orga_id FROM Orgauser WHERE id=3"),
                  QByteArray("Ines I.|1"));
         QVERIFY(serverAccepts(QStringLiteral("installer@zq-software.de"), QStringLiteral("Winter27")));
+        QCOMPARE(savedLogin(), QStringLiteral("installer@zq-software.de|Winter27"));
 
         TypeAndLeave(edit("E_EMail"), QStringLiteral("ines@zq-software.de"));
         QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
         QCOMPARE(FServer->Sql("SELECT email FROM Orgauser WHERE id=3"), QByteArray("ines@zq-software.de"));
         QCOMPARE(userTable().Value("email"), QVariant("ines@zq-software.de"));
+        QCOMPARE(savedLogin(), QStringLiteral("ines@zq-software.de|Winter27"));
 
         // Locking himself out is refused.
         {

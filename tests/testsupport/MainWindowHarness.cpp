@@ -8,6 +8,7 @@
 #include "update/MyProxyConf.h"
 #include "update/ZQConnector.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -16,8 +17,8 @@
 #include <QToolButton>
 
 TMainWindowHarness::TMainWindowHarness(const TServerFixture& AServer)
-    : FConfig(std::make_unique<TZQCConfig>(FDir.filePath(QStringLiteral("PLXConfig.conf")))),
-      FConnector(MakeSettledConnector(FDir.path())), FServCon(std::make_unique<TFServCon>(TMyProxyConf()))
+    : FConfig(std::make_unique<TZQCConfig>(ConfigPath())), FConnector(MakeSettledConnector(FDir.path())),
+      FServCon(std::make_unique<TFServCon>(TMyProxyConf()))
 {
     AServer.Aim(FServCon->RestCon());
     FWindow = std::make_unique<TFPageMain>(*FConfig, *FConnector, *FServCon);
@@ -30,11 +31,12 @@ QWidget* TMainWindowHarness::WindowWidget() const
     return FWindow.get();
 }
 
-bool TMainWindowHarness::LogIn(const QString& AEmail, const QString& APassword)
+bool TMainWindowHarness::LogIn(const QString& AEmail, const QString& APassword, bool ASaveLogin)
 {
     FWindow->show();
     if (!QTest::qWaitForWindowExposed(FWindow.get()))
         return false;
+    Child<QCheckBox>(QStringLiteral("CB_SaveLoginData"))->setChecked(ASaveLogin);
     Child<QLineEdit>(QStringLiteral("E_EMail"))->setText(AEmail);
     Child<QLineEdit>(QStringLiteral("E_Pass"))->setText(APassword);
     QTest::mouseClick(Child<QPushButton>(QStringLiteral("BT_Login")), Qt::LeftButton);

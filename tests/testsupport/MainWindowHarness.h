@@ -19,8 +19,12 @@ public:
     explicit TMainWindowHarness(const TServerFixture& AServer);
     ~TMainWindowHarness();
 
-    // Shows the window and logs in; true when the page area is shown afterwards.
-    bool LogIn(const QString& AEmail, const QString& APassword = QLatin1String(TServerFixture::DemoPassword));
+    // Shows the window and logs in, with "Anmeldedaten sichern" ticked when ASaveLogin; true when the page
+    // area is shown afterwards.
+    bool LogIn(const QString& AEmail, const QString& APassword = QLatin1String(TServerFixture::DemoPassword),
+               bool ASaveLogin = false);
+    // The window's configuration file "PLXConfig.conf".
+    QString ConfigPath() const { return FDir.filePath(QStringLiteral("PLXConfig.conf")); }
     // Opens a page through the main menu (TFPageMain::TPageIndex).
     void OpenPage(int AIndex);
     // Makes the window active again, as the user's next click does after a message box was closed.
