@@ -167,8 +167,22 @@ void CreateDownloads(TSqliteDb& ADb, const QString& AFolder)
         throw EZQError(QStringLiteral("cannot create %1Exedatei").arg(downloads));
 }
 
-void AddLargeFile(const QString& AFolder, int AMebibytes)
+void AddLargeFile(TSqliteDb& ADb, const QString& AFolder, int AMebibytes)
 {
+    // Listed in every organisation's download center, so that anyone can watch a long download.
+    ADb.Exec(QStringLiteral("BEGIN"));
+    TSqliteStatement listed(
+        ADb, QStringLiteral("INSERT INTO main.Filename (filename, filepathonserver, category, changeddate, "
+                            "description, differentversions) VALUES ('Large.bin', 'Bench', 'Bench', "
+                            "'2026-12-01T08:00:00.000', ?, 0)"));
+    listed.Bind(1, QStringLiteral("Große Testdatei (%1 MiB) für einen langen Download").arg(AMebibytes));
+    listed.Step();
+    TSqliteStatement everyOrga(ADb, QStringLiteral("INSERT INTO main.Conorgafilename (filename_id, orga_id) "
+                                                   "SELECT ?, id FROM main.Orga"));
+    everyOrga.Bind(1, ADb.LastInsertId());
+    everyOrga.Step();
+    ADb.Exec(QStringLiteral("COMMIT"));
+
     const QString path = AFolder + QStringLiteral("/downloads/Bench/Large.bin");
     QFile file(path);
     if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))

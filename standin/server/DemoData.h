@@ -15,8 +15,9 @@ void CreateNews(const QString& AFolder);
 // downloads/<category>/<file name> and downloads/<category>/Versionen/<version's file name>, each a small
 // text; and the empty folder of the published programs, downloads/Exedatei.
 void CreateDownloads(TSqliteDb& ADb, const QString& AFolder);
-// A file of AMebibytes MiB for benchmarks: downloads/Bench/Large.bin.
-void AddLargeFile(const QString& AFolder, int AMebibytes);
+// A file of AMebibytes MiB for benchmarks and for watching a long download: downloads/Bench/Large.bin,
+// listed as "Large.bin" in the download center of every organisation.
+void AddLargeFile(TSqliteDb& ADb, const QString& AFolder, int AMebibytes);
 // Adds ACount customers to the demo partner organisation.
 void AddCustomers(TSqliteDb& ADb, int ACount);
 

@@ -105,7 +105,7 @@ void createDemo(const TOptions& AOptions)
     DemoData::CreateNews(folder.filePath(QStringLiteral("www")));
     DemoData::CreateDownloads(db, folder.filePath(QStringLiteral("www")));
     if (AOptions.largeFileMib > 0)
-        DemoData::AddLargeFile(folder.filePath(QStringLiteral("www")), AOptions.largeFileMib);
+        DemoData::AddLargeFile(db, folder.filePath(QStringLiteral("www")), AOptions.largeFileMib);
     if (AOptions.scale > 0)
         DemoData::AddCustomers(db, AOptions.scale);
 }

@@ -1,5 +1,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -51,6 +52,22 @@ private:
 
 private slots:
     void initTestCase() { QCOMPARE(runServer({"--demo", FDir.filePath("demo")}).exitCode, 0); }
+
+    // The large file is on the disk at its size and in every organisation's download center.
+    void largeFileIsListedForEveryOrganisation()
+    {
+        const QString demo = FDir.filePath("large");
+        QCOMPARE(runServer({"--demo", demo, "--large-file", "2"}).exitCode, 0);
+        QCOMPARE(QFileInfo(demo + "/www/downloads/Bench/Large.bin").size(), 2 * 1024 * 1024);
+        QProcess sqlite;
+        sqlite.start("sqlite3", {demo + "/zq.sqlite3",
+                                 "SELECT group_concat(o.id) FROM Orga o WHERE o.id IN (SELECT orga_id FROM "
+                                 "Conorgafilename c JOIN Filename f ON f.id=c.filename_id WHERE "
+                                 "f.filename='Large.bin' AND f.category='Bench');"
+                                 "SELECT count(*) FROM Orga"});
+        QVERIFY(sqlite.waitForFinished(30000));
+        QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("1,2,3\n3\n"));
+    }
 
     void badCommandLinesEndAtOnce_data()
     {
