@@ -3,6 +3,8 @@
 #include "util/HandlerGuard.h"
 #include "util/ZQError.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 
 int& TZQApplication::BeforeCreation(int& AArgc)
@@ -16,6 +18,11 @@ TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCrea
 {
     setApplicationName(QStringLiteral("ZQConnect"));
     HandlerGuard::SetReporter(&TZQApplication::ShowError);
+    // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"),
+    // whatever the system's language.
+    if (FQtTranslator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTranslator);
 }
 
 bool TZQApplication::notify(QObject* AReceiver, QEvent* AEvent)

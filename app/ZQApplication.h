@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 // The application object. An error that escapes an event handler ends that handler and is shown to the
 // user in a message box; the program goes on.
@@ -16,4 +17,6 @@ public:
 private:
     // What must be set before the application object exists; gives AArgc back.
     static int& BeforeCreation(int& AArgc);
+
+    QTranslator FQtTranslator;
 };

@@ -1,5 +1,6 @@
 #include "download/DownloadRun.h"
 
+#include "download/TransferErrorText.h"
 #include "update/MyProxyConf.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
@@ -153,7 +154,8 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
     if (!sinkError.isEmpty()) {
         AddError(QStringLiteral("%1: %2").arg(shown, sinkError));
     } else if (!status.isValid() || isTransportError(reply->error())) {
-        AddError(QStringLiteral("%1: %2").arg(shown, reply->errorString()));
+        AddError(QStringLiteral("%1: %2").arg(
+            shown, TransferErrorText::OfTransport(reply->error(), reply->errorString())));
     } else {
         response.transported = true;
         response.status = status.toInt();
@@ -163,7 +165,8 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         const qint64 length = reply->rawHeader("Content-Length").toLongLong(&known);
         response.contentLength = known ? length : -1;
         if (response.status >= 400) {
-            AddError(QStringLiteral("%1: HTTP %2 %3").arg(shown).arg(response.status).arg(response.reason));
+            AddError(QStringLiteral("%1: %2").arg(
+                shown, TransferErrorText::OfStatus(response.status, response.reason)));
         } else if (AVerb == "GET" && response.contentLength >= 0 && bodyBytes != response.contentLength) {
             // Qt reports a connection closed before the announced end as a complete answer.
             response.transported = false;

@@ -8,7 +8,7 @@ ZQ_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
     zlib1g-dev libcrypt-dev libsqlite3-dev sqlite3 openssl
-    qt6-webengine-dev
+    qt6-webengine-dev qt6-translations-l10n
     xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
     curl tinyproxy-bin python3 clang-14 libclang-rt-14-dev
 )

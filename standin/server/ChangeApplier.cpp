@@ -119,10 +119,23 @@ void checkValues(const TDelta& ADelta, const QStringList& AColumns, const QStrin
     }
 }
 
+// A row without a value that it must hold is refused before the database would, in the words of the page.
+void requireFilled(const TDelta& ADelta, const QStringList& ARequired, const QString& ATable)
+{
+    for (const QString& column : ARequired) {
+        const bool given = ADelta.values.contains(column);
+        if ((ADelta.kind == TDelta::TKind::Insert && !given) || (given && ADelta.values[column].isNull()))
+            throw EZQError(QStringLiteral("Bitte das Feld \"%1\" ausfüllen: ohne es kann der Datensatz nicht "
+                                          "gespeichert werden.")
+                               .arg(Schema::Caption(ATable, column)));
+    }
+}
+
 void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, const QStringList& AColumns,
-              const TDelta& ADelta)
+              const QStringList& ARequired, const TDelta& ADelta)
 {
     checkValues(ADelta, AColumns, ATable);
+    requireFilled(ADelta, ARequired, ATable);
     const QStringList names = ADelta.values.keys();
     switch (ADelta.kind) {
     case TDelta::TKind::Insert: {
@@ -192,10 +205,11 @@ QString ApplyChangeLog(TSqliteDb& ADb, const TServerUser& AUser, const QString& 
     if (!Schema::WritableTables().contains(ATable))
         return QStringLiteral("Die Tabelle %1 kann nicht geändert werden.").arg(ATable);
     const QStringList columns = Schema::Columns(ADb, ATable);
+    const QStringList required = Schema::RequiredColumns(ADb, ATable);
     ADb.Exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         for (const TDelta& delta : ALog)
-            applyOne(ADb, AUser, ATable, columns, delta);
+            applyOne(ADb, AUser, ATable, columns, required, delta);
         ADb.Exec(QStringLiteral("COMMIT"));
         return {};
     } catch (const EZQError& error) {

@@ -2,6 +2,8 @@
 
 #include "standin/server/Sqlite.h"
 
+#include <QHash>
+
 namespace {
 
 // Columns without NOT NULL have a default, so a row may be inserted without them; the change id and the
@@ -87,6 +89,28 @@ QStringList Columns(TSqliteDb& ADb, const QString& ATable)
     while (info.Step())
         columns << info.Text(0);
     return columns;
+}
+
+QStringList RequiredColumns(TSqliteDb& ADb, const QString& ATable)
+{
+    TSqliteStatement info(ADb, QStringLiteral("SELECT name FROM main.pragma_table_info(?) WHERE \"notnull\" "
+                                              "AND dflt_value IS NULL AND pk=0"));
+    info.Bind(1, ATable);
+    QStringList columns;
+    while (info.Step())
+        columns << info.Text(0);
+    return columns;
+}
+
+QString Caption(const QString& ATable, const QString& AColumn)
+{
+    static const QHash<QString, QString> captions = {{"Customer.customername", "Kundenname"},
+                                                     {"Customer.street", "Straße"},
+                                                     {"Customer.postcode", "PLZ"},
+                                                     {"Customer.city", "Ort"},
+                                                     {"Orgauser.email", "E-Mail Adresse"},
+                                                     {"Orgauser.name", "Name"}};
+    return captions.value(ATable + QLatin1Char('.') + AColumn, AColumn);
 }
 
 } // namespace Schema

@@ -151,12 +151,17 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("probeMessages");
-        QTest::newRow("not found") << 0 << "HTTP 404 Not Found" << 1;
-        QTest::newRow("wrong password") << 1 << "HTTP 401 Unauthorized" << 1;
+        // The reason in German, the network layer's words after it.
+        QTest::newRow("not found") << 0 << "Die Datei gibt es auf dem Server nicht \\(HTTP 404 Not Found\\)"
+                                   << 1;
+        QTest::newRow("wrong password")
+            << 1 << "Der Server verweigert den Zugriff \\(HTTP 401 Unauthorized\\)" << 1;
         // Qt tells a connection closed in the middle either way.
         QTest::newRow("server dies in the body") << 2 << "Connection closed|geschlossen" << 0;
-        QTest::newRow("server stalls in the body") << 3 << "anceled" << 0;
-        QTest::newRow("no server") << 4 << "refused" << 1;
+        QTest::newRow("server stalls in the body")
+            << 3 << "Der Server hat zu lange nicht geantwortet \\(.*anceled" << 0;
+        QTest::newRow("no server") << 4 << "Der Server hat die Verbindung abgelehnt \\(Connection refused\\)"
+                                   << 1;
     }
 
     void failuresKeepTheOldFile()

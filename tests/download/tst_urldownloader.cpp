@@ -131,7 +131,8 @@ private slots:
         TMessageBoxCounter messages;
         window.DownloadDownloadlist(folder.path(), true);
         QCOMPARE(messages.Texts.size(), 2);
-        QVERIFY(messages.Texts.first().contains("refused"));
+        QVERIFY2(messages.Texts.first().contains("Der Server hat die Verbindung abgelehnt ("),
+                 qPrintable(messages.Texts.first()));
         QCOMPARE(currentPage(window), "P2_Finish");
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }

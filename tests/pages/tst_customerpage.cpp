@@ -149,10 +149,33 @@ private slots:
             QVERIFY(catcher.Caught());
             QCOMPARE(catcher.Text(), QStringLiteral("Datensatz löschen?"));
             QCOMPARE(catcher.DefaultButton(), QMessageBox::Ok);
+            QVERIFY2(catcher.ButtonTexts().contains(QStringLiteral("Abbrechen")),
+                     qPrintable(catcher.ButtonTexts().join('|')));
             QCOMPARE(stored("count(*)", "Praxis Neu"),
                      answer == QMessageBox::Ok ? QByteArray("0") : QByteArray("1"));
         }
         QCOMPARE(ShownTexts(list()), AllCustomers);
+    }
+
+    // A new customer without a required field is refused in the page's words, and the user keeps his
+    // input to complete it.
+    void missingRequiredFieldIsNamed()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        QTest::mouseClick(navigator()->Button(TNavigator::Insert), Qt::LeftButton);
+        TypeAndLeave(control("E_customername"), QStringLiteral("Praxis Ohne Straße"));
+        TypeAndLeave(control("E_postcode"), QStringLiteral("24103"));
+        TypeAndLeave(control("E_city"), QStringLiteral("Kiel"));
+        {
+            TMessageBoxCatcher catcher;
+            QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+            QTRY_VERIFY(catcher.Caught());
+            QCOMPARE(catcher.Text(), QStringLiteral("Bitte das Feld \"Straße\" ausfüllen: ohne es kann der "
+                                                    "Datensatz nicht gespeichert werden."));
+        }
+        QCOMPARE(customers().State(), TDataTable::TState::Insert);
+        QCOMPARE(lineText("E_customername"), QStringLiteral("Praxis Ohne Straße"));
+        QCOMPARE(stored("count(*)", "Praxis Ohne Straße"), QByteArray("0"));
     }
 
     // The search narrows the display only: no row changes, nothing is sent; keys and clicks keep the

@@ -14,6 +14,8 @@ void TMessageBoxCatcher::Poll()
 {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         FText = box->text();
+        for (QAbstractButton* button : box->buttons())
+            FButtonTexts << button->text().remove(QLatin1Char('&'));
         FDefaultButton =
             box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
         FCaught = true;

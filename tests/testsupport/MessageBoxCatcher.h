@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 // Watches for the next modal message box, keeps its text and closes it, so that a test can go on past
@@ -17,6 +18,8 @@ public:
 
     bool Caught() const { return FCaught; }
     const QString& Text() const { return FText; }
+    // The texts of the box's buttons, without their shortcut marks.
+    const QStringList& ButtonTexts() const { return FButtonTexts; }
     // The button that Enter would have pressed.
     QMessageBox::StandardButton DefaultButton() const { return FDefaultButton; }
 
@@ -28,5 +31,6 @@ private:
     int FPollsLeft = 250; // 5 seconds at 20 ms
     bool FCaught = false;
     QString FText;
+    QStringList FButtonTexts;
     QMessageBox::StandardButton FDefaultButton = QMessageBox::NoButton;
 };
