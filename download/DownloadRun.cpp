@@ -205,15 +205,14 @@ void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString&
     const qint64 stored = temporary.size();
     temporary.close();
 
-    if (response.transported) {
-        // The file's bar is full when the stored bytes reached the announced size.
-        const bool complete = response.status < 400 && std::min(stored, ASize) == ASize;
-        Log(complete ? QStringLiteral("Download erfolgreich abgeschlossen")
-                     : QStringLiteral("Download fehlerhaft"));
-    }
+    // The answer itself decides whether the file is whole: its Content-Length, or the end of its chunked
+    // body; the size probed before only scales the bars (a file may change in between, a server may not
+    // announce a size).
+    const bool complete = response.transported && response.status < 400 && FErrors.size() == errorsBefore;
+    Log(complete ? QStringLiteral("Download erfolgreich abgeschlossen") : QStringLiteral("Download fehlerhaft"));
     FRunDone += std::clamp<qint64>(stored, 0, ASize);
 
-    if (FErrors.size() > errorsBefore || !response.transported || stored != ASize) {
+    if (!complete) {
         temporary.remove();
         return;
     }

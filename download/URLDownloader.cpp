@@ -81,7 +81,7 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
     ME_Error = named(new QPlainTextEdit, "ME_Error");
     ME_Error->setReadOnly(true);
     ME_Error->setFixedHeight(ErrorListHeight);
-    ME_Error->hide(); // the error list is kept, never shown
+    ME_Error->hide(); // shown when a run ended with errors
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BT_OpenFolder);
     buttons->addStretch();
@@ -116,7 +116,8 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
         ShowProgress(AFileDone, AFileSize, ARunDone, ARunSize);
     };
     FRun->OnProbeFailed = [this](const QString& AText) {
-        QMessageBox::critical(this, windowTitle(), AText);
+        if (!FUnattended)
+            QMessageBox::critical(this, windowTitle(), AText);
     };
     FormCreate();
 }
@@ -132,10 +133,17 @@ void TFURLDownloader::FormCreate()
     }
 }
 
+void TFURLDownloader::SetUnattended(int AStallMilliseconds)
+{
+    FUnattended = true;
+    FRun->SetTimeout(AStallMilliseconds);
+}
+
 void TFURLDownloader::ResetDisplay()
 {
     Memo1->clear();
     ME_Error->clear();
+    ME_Error->hide();
     Pages->setCurrentWidget(P1_Down);
     ProgressBar->setValue(0);
     ProgressBarALL->setValue(0);
@@ -184,6 +192,8 @@ void TFURLDownloader::Finish()
         close();
         return;
     }
+    // Each failed file and why, beside the log.
+    ME_Error->show();
     Pages->setCurrentWidget(P2_Finish);
     if (!FWaitOnFinish || !isVisible())
         return;

@@ -47,6 +47,9 @@ public:
     // When set, a run that ends on P2_Finish returns only when the user has closed the window, so that the
     // log and "open folder" can be used; when not (the default), it returns at once.
     void SetWaitOnFinish(bool AValue) { FWaitOnFinish = AValue; }
+    // For runs nobody asked for (the update check at start): no message box, the failures stay in the
+    // error list, and a transfer gives up after AStallMilliseconds without a byte.
+    void SetUnattended(int AStallMilliseconds);
 
     TDownloadRun& Run() { return *FRun; }
 
@@ -65,6 +68,7 @@ private:
     TDownloadRun* FRun;
     bool FEmbedded = false;
     bool FWaitOnFinish = false;
+    bool FUnattended = false;
     QString FErrorString;
     // Ends the wait on P2_Finish when the window closes.
     std::function<void()> FClosed;

@@ -14,11 +14,9 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,8 +24,11 @@
 namespace {
 
 constexpr char QuickUpdateFunction[] = "FUNKTION_QUICKUPDATE";
+constexpr char UpdaterFetchFunction[] = "FUNKTION_UPDATERDOWNLOAD";
 constexpr int QuickUpdateMinutes = 60;
-constexpr int UpdaterAttempts = 2;
+// How long a transfer of the check may go without a byte: nobody asked for the check, so the start waits
+// only a few seconds for a server that does not answer.
+constexpr int CheckStallMs = 5000;
 
 QString withSeparator(const QString& AFolder)
 {
@@ -38,14 +39,6 @@ QString createdFolder(const QString& AFolder)
 {
     QDir().mkpath(AFolder);
     return AFolder;
-}
-
-// Waits without taking user input, so that the download window keeps painting.
-void waitFor(int AMilliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(AMilliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -190,7 +183,7 @@ bool TZQConnector::QuickUpdateAvailable()
 {
     if (!IsFunctionNecessary(QLatin1String(QuickUpdateFunction), QuickUpdateMinutes))
         return false;
-    const auto window = std::make_unique<TFURLDownloader>(FMyProxy);
+    const auto window = CheckWindow();
     if (!window->hasConnection())
         return false;
     std::unique_ptr<TZQDirectDownloadFileList> list;
@@ -230,40 +223,34 @@ bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownload
 
 bool TZQConnector::EnsureUpdaterPresent()
 {
-    for (int attempt = 1;; ++attempt) {
-        bool reachedServer = false;
-        if (ObtainUpdater(reachedServer))
-            return true;
-        // Without the server a second attempt would only make the start wait.
-        if (attempt == UpdaterAttempts || !reachedServer)
-            return false;
-        waitFor(FUpdaterRetryWaitMs);
-    }
-}
-
-bool TZQConnector::ObtainUpdater(bool& AReachedServer)
-{
     if (ExeName() == QLatin1String(UpdaterFileName) || QFileInfo::exists(UpdaterPath()))
         return true;
     const TVersionScan scan = NewestVersion(PathUpdate(), QLatin1String(UpdaterFileName), QString(), true);
     if (!scan.candidate.isEmpty()) {
         InstallUpdater(scan.candidate);
-    } else if (!scan.tempNoted) {
-        const auto window = std::make_unique<TFURLDownloader>(FMyProxy);
-        AReachedServer = window->hasConnection();
-        if (AReachedServer) {
-            TDownFile entry;
-            entry.SetFilename(QLatin1String(UpdaterFileName));
-            entry.SetUpdatename(QLatin1String(UpdaterFileName));
-            entry.SetURL(DownloadServer::UpdaterURL());
-            window->Downloadlist.append(entry);
-            window->DownloadDownloadlist(PathUpdate(), true);
-            const QString downloaded = PathUpdate() + QLatin1String(UpdaterFileName);
-            if (QFileInfo::exists(downloaded))
-                InstallUpdater(downloaded);
-        }
+        return QFileInfo::exists(UpdaterPath());
     }
+    // One fetch an hour at most: an updater missing from the download area costs a start no wait.
+    if (scan.tempNoted || !IsFunctionNecessary(QLatin1String(UpdaterFetchFunction), QuickUpdateMinutes))
+        return false;
+    const auto window = CheckWindow();
+    TDownFile entry;
+    entry.SetFilename(QLatin1String(UpdaterFileName));
+    entry.SetUpdatename(QLatin1String(UpdaterFileName));
+    entry.SetURL(DownloadServer::UpdaterURL());
+    window->Downloadlist.append(entry);
+    window->DownloadDownloadlist(PathUpdate(), true);
+    const QString downloaded = PathUpdate() + QLatin1String(UpdaterFileName);
+    if (QFileInfo::exists(downloaded))
+        InstallUpdater(downloaded);
     return QFileInfo::exists(UpdaterPath());
+}
+
+std::unique_ptr<TFURLDownloader> TZQConnector::CheckWindow() const
+{
+    auto window = std::make_unique<TFURLDownloader>(FMyProxy);
+    window->SetUnattended(CheckStallMs);
+    return window;
 }
 
 void TZQConnector::InstallUpdater(const QString& ASource) const
@@ -297,8 +284,12 @@ bool TZQConnector::ZQUpdaterRunUpdate(const QString& APathUpdateFile)
     params.FPathExeFile = FExePath;
     params.FPathUpdateFile = APathUpdateFile;
     params.FPathUpdate = PathUpdate();
-    if (!EnsureUpdaterPresent())
-        throw EZQError(QLatin1String(UpdaterFileName) + QStringLiteral(" ist nicht vorhanden"));
+    if (!EnsureUpdaterPresent()) {
+        // Nothing the user could change: one line, no message box, and the program starts as it is.
+        std::fprintf(stderr, "ZQConnect: %s ist nicht vorhanden; das Update %s wird später erneut versucht.\n",
+                     UpdaterFileName, qUtf8Printable(QDir::toNativeSeparators(APathUpdateFile)));
+        return false;
+    }
     FStartProcess(UpdaterPath(),
                   BuildUpdaterCommandLine(QLatin1String(UpdaterTaskUpdate), FExePath, UpdaterPath(), &params,
                                           PathUpdate(), APathUpdateFile));

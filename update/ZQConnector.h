@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
+class TFURLDownloader;
 class TZQDirectDownloadFile;
 
 // The product update object: at every start it records the start, makes sure the updater lies beside the
@@ -33,23 +35,22 @@ public:
     // The version-information folder, created when missing.
     QString PathZQVersions();
 
-    // True when the updater lies in the program's folder, after copying or downloading it if needed. At most
-    // two attempts; the second, after the retry wait, only when the first reached the download server.
+    // True when the updater lies in the program's folder, after copying it from the update folder or
+    // downloading it if needed; a download is tried at most once an hour.
     bool EnsureUpdaterPresent();
     // Hands the newer program file to the updater and ends the process; false when that was not possible.
     // When the program is the updater itself, it replaces its own file instead and gives false.
     bool ApplyUpdate(const QString& APathUpdateFile);
-    // Starts the updater with the task of installing APathUpdateFile. Throws EZQError when the updater is
-    // missing.
+    // Starts the updater with the task of installing APathUpdateFile. Without an updater it says so in one
+    // line on standard error and gives false.
     bool ZQUpdaterRunUpdate(const QString& APathUpdateFile);
 
     // The proxy settings as last loaded; the download windows and the server connection take them.
     const TMyProxyConf& MyProxy() const { return FMyProxy; }
     const TMyProxyConf& getTProxySettings() const { return FMyProxy; }
 
-    // For tests: the wait before the updater's second attempt (30 s), and what starting the updater and
-    // ending the process do (starting the program, and ending at once with exit code 0).
-    void SetUpdaterRetryWait(int AMilliseconds) { FUpdaterRetryWaitMs = AMilliseconds; }
+    // For tests: what starting the updater and ending the process do (starting the program, and ending at
+    // once with exit code 0).
     void SetProcessHooks(std::function<void(const QString& AProgram, const QString& AParams)> AStart,
                          std::function<void()> AEnd);
 
@@ -62,9 +63,8 @@ private:
     QString ExeFolder() const;
     QString ExeVersion() const;
     QString UpdaterPath() const;
-    // One attempt to get the updater beside the program; AReachedServer tells whether the download server
-    // answered with its list.
-    bool ObtainUpdater(bool& AReachedServer);
+    // A download window for the check: no message boxes, a short wait for a server that stalls.
+    std::unique_ptr<TFURLDownloader> CheckWindow() const;
     void InstallUpdater(const QString& ASource) const;
     // Whether a downloaded program file is the one the list promised: newer than the running program, and
     // with the list's hash when the list gives one.
@@ -77,7 +77,6 @@ private:
     QString FLastCheckNecessaryFile;
     TMyProxyConf FMyProxy;
     bool FProxyFileReported = false;
-    int FUpdaterRetryWaitMs = 30000;
     std::function<void(const QString&, const QString&)> FStartProcess;
     std::function<void()> FEndProcess;
 };

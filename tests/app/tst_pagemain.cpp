@@ -512,9 +512,9 @@ private slots:
         FServer->Aim(FServCon->RestCon());
     }
 
-    // A newer copy lies in the update folder, but the updater cannot be had: the check's error is shown and
-    // the window sets itself up with the version it has.
-    void aFailedUpdateCheckIsShownAndTheWindowGoesOn()
+    // A newer copy lies in the update folder, but the updater cannot be had: nothing the user could change,
+    // so no message box; the window sets itself up with the version it has.
+    void aCheckWithoutUpdaterLetsTheWindowGoOn()
     {
         QTemporaryDir programFolder;
         WriteVersionedCopy(QCoreApplication::applicationFilePath(),
@@ -526,14 +526,13 @@ private slots:
         TMessageBoxCatcher catcher;
         FWindow = std::make_unique<TFPageMain>(*FConfig, connector, *FServCon);
         DownloadServer::SetAddress(downloadServer);
-        QVERIFY(catcher.Caught());
-        QCOMPARE(catcher.Text(), QStringLiteral("ZQUpdater ist nicht vorhanden"));
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
         QVERIFY(child<QWidget>("P_Login")->isVisible());
         QVERIFY(!child<QWidget>("L_Main")->isVisible());
         logIn(QStringLiteral("admin@ps-nord.de"));
         QVERIFY(child<QWidget>("L_Main")->isVisible());
+        QVERIFY(!catcher.Caught());
     }
 
     void openMenusHideThePages()

@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,6 +198,56 @@ private slots:
             run.Errors().join('|') + recorder.log.join('|') + recorder.probeMessages.join('|');
         QVERIFY(!shown.contains("secret-pw"));
         QVERIFY(!shown.contains("zq-download-2026"));
+    }
+
+    // The answer itself decides whether a file is whole, not the size probed before it: a server that
+    // announces no size, or a file that changed between probe and transfer, is a success; a body cut short
+    // is a failure with its reason, the old file stays, and zqtool ends with status 1.
+    void theAnswerDecidesCompleteness_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("stored"); // -1: the old file stays
+        QTest::newRow("no size announced, chunked") << "/no-length" << 300000;
+        QTest::newRow("grown since the probe") << "/grown" << 250000;
+        QTest::newRow("shrunk since the probe") << "/shrunk" << 1000;
+        QTest::newRow("body shorter than announced") << "/short" << -1;
+        QTest::newRow("chunked body cut") << "/cut-chunked" << -1;
+    }
+
+    void theAnswerDecidesCompleteness()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, stored);
+        QProcess server;
+        server.start("python3", {QStringLiteral(MISBEHAVING_SERVER)});
+        QVERIFY(server.waitForReadyRead(30000));
+        const QByteArray portLine = server.readLine().trimmed();
+        QVERIFY2(portLine.startsWith("port "), portLine.constData());
+        const QString url =
+            QStringLiteral("http://127.0.0.1:%1%2").arg(QString::fromLatin1(portLine.mid(5)), path);
+        const auto stop = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished(10000);
+        });
+
+        QTemporaryDir folder;
+        writeFile(folder.filePath("file.bin"), "bewährt");
+        QList<TDownFile> list = {entry(url, "file.bin")};
+        TDownloadRun run{TMyProxyConf()};
+        run.SetTimeout(5000);
+        TRecorder recorder;
+        recorder.Attach(run);
+        run.ListRun(list, folder.path(), true);
+        QCOMPARE(recorder.log.last(),
+                 stored < 0 ? "Download fehlerhaft" : "Download erfolgreich abgeschlossen");
+        QCOMPARE(run.Errors().isEmpty(), stored >= 0);
+        QCOMPARE(QFileInfo(folder.filePath("file.bin")).size(), stored < 0 ? qint64(8) : qint64(stored));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"file.bin"});
+
+        QProcess tool;
+        tool.start(ZQTOOL_PATH, {"download", "--to", folder.path(), url});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), stored < 0 ? 1 : 0);
     }
 
     // Names come from the server: none may reach outside the folder.

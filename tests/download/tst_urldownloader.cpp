@@ -106,6 +106,11 @@ private slots:
         QCOMPARE(currentPage(window), "P2_Finish");
         QVERIFY(window.isVisible());
         QVERIFY(window.ErrorString().contains("HTTP 404 Not Found"));
+        // The finish page shows which file failed and why, below the log.
+        auto* errors = window.findChild<QPlainTextEdit*>("ME_Error");
+        QVERIFY(errors->isVisible());
+        QVERIFY(errors->toPlainText().contains("Die Datei gibt es auf dem Server nicht"));
+        QVERIFY(log(window).contains("Download fehlerhaft"));
         QCOMPARE(window.CountFiles(), 2);
         QVERIFY(window.Downloadlist.isEmpty());
         QCOMPARE(window.findChild<QLabel*>("LabelFilename")->text(),

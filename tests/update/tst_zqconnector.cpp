@@ -355,29 +355,26 @@ private slots:
         QVERIFY(updater.isExecutable());
     }
 
-    void withoutUpdaterAndNetworkTheStartGoesOnAtOnce_data()
+    void withoutUpdaterTheStartGoesOnAtOnce_data()
     {
         QTest::addColumn<bool>("temporaryCopy"); // a ".temp" name in the update folder: nothing is fetched
         QTest::addColumn<bool>("serverUp");
-        QTest::addColumn<bool>("waited");
-        QTest::newRow("no server") << false << false << false;
-        QTest::newRow("only a temporary copy") << true << true << false;
-        QTest::newRow("server without updater: one wait, two attempts") << false << true << true;
+        QTest::newRow("no server") << false << false;
+        QTest::newRow("only a temporary copy") << true << true;
+        QTest::newRow("server without updater") << false << true;
     }
 
-    void withoutUpdaterAndNetworkTheStartGoesOnAtOnce()
+    // Without an updater to fetch, the start goes on: no message box, no second attempt in the same hour
+    // (an updater published meanwhile is fetched only after it), and no hand-over.
+    void withoutUpdaterTheStartGoesOnAtOnce()
     {
         QFETCH(bool, temporaryCopy);
         QFETCH(bool, serverUp);
-        QFETCH(bool, waited);
         if (!serverUp)
             DownloadServer::SetAddress(closedAddress());
         auto connector = programOf(QStringLiteral("1.0.0.0"), false);
         if (temporaryCopy)
             WriteTextFile(FFolder.filePath(QStringLiteral("ZQUpdater.exe_{0A}.temp")));
-        constexpr int retryWait = 3000;
-        connector->SetUpdaterRetryWait(retryWait);
-        // The download window reports the missing file of each attempt in a message box.
         int boxes = 0;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
@@ -387,21 +384,23 @@ private slots:
             }
         });
         closer.start(20);
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(!connector->EnsureUpdaterPresent());
-        QCOMPARE(clock.elapsed() >= retryWait, waited);
-        QCOMPARE(boxes, waited ? 2 : 0);
-        QVERIFY(!QFileInfo::exists(FFolder.filePath(QLatin1String(UpdaterFileName))));
-        // The hand-over needs the updater.
-        QVERIFY_THROWS_EXCEPTION(EZQError, connector->ZQUpdaterRunUpdate(program()));
-        try {
-            connector->SetUpdaterRetryWait(0);
-            connector->ZQUpdaterRunUpdate(program());
-        } catch (const EZQError& error) {
-            QCOMPARE(error.Message(), QStringLiteral("ZQUpdater ist nicht vorhanden"));
-        }
+        QVERIFY(!connector->ZQUpdaterRunUpdate(program()));
         QCOMPARE(handedOver(), QString());
+        QCOMPARE(boxes, 0);
+
+        DownloadServer::SetAddress(FServer->DownloadAddress());
+        QVERIFY(QFile::copy(QStringLiteral(ZQUPDATER_PATH), exedatei(QLatin1String(UpdaterFileName))));
+        QVERIFY(!connector->EnsureUpdaterPresent());
+        if (temporaryCopy)
+            return;
+        QFile marker(FFolder.filePath(QStringLiteral("ZQVersions/Status/FUNKTION_UPDATERDOWNLOAD_ZQConnect")));
+        QVERIFY(marker.open(QIODevice::ReadWrite));
+        QVERIFY(marker.setFileTime(QDateTime::currentDateTime().addSecs(-61 * 60),
+                                   QFileDevice::FileModificationTime));
+        marker.close();
+        QVERIFY(connector->EnsureUpdaterPresent());
+        QCOMPARE(boxes, 0);
     }
 
     void theUpdaterReplacesItsOwnFile()

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""A download server that misbehaves on purpose, for the download tests. Serves on 127.0.0.1 at a free
+port, prints "port N" and answers until it is killed. Each path is one way of answering:
+
+  /no-length    HEAD without Content-Length, GET with a chunked body of 300,000 bytes
+  /grown        HEAD announces 1,000 bytes, GET sends 250,000 (the file changed between probe and transfer)
+  /shrunk       HEAD announces 250,000 bytes, GET sends 1,000
+  /short        HEAD and GET announce 5,000 bytes, GET sends 2,000 and closes the connection
+  /cut-chunked  GET sends chunks and closes the connection before the last one
+"""
+import http.server
+import socketserver
+import sys
+
+
+def body(size):
+    return bytes((i * 7 + i // 4096) % 256 for i in range(size))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def head(self, length):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        self.send_header("Connection", "close")
+        self.end_headers()
+
+    def chunked(self, data, complete):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        for start in range(0, len(data), 65536):
+            chunk = data[start:start + 65536]
+            self.wfile.write(b"%x\r\n" % len(chunk) + chunk + b"\r\n")
+        if complete:
+            self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+        self.close_connection = True
+
+    def do_HEAD(self):
+        lengths = {"/no-length": None, "/grown": 1000, "/shrunk": 250000, "/short": 5000, "/cut-chunked": None}
+        if self.path not in lengths:
+            self.send_error(404)
+            return
+        self.head(lengths[self.path])
+
+    def do_GET(self):
+        if self.path == "/no-length":
+            self.chunked(body(300000), True)
+        elif self.path == "/cut-chunked":
+            self.chunked(body(200000), False)
+        elif self.path in ("/grown", "/shrunk", "/short"):
+            size = {"/grown": 250000, "/shrunk": 1000, "/short": 5000}[self.path]
+            sent = 2000 if self.path == "/short" else size
+            self.head(size)
+            self.wfile.write(body(sent))
+            self.wfile.flush()
+            self.close_connection = True
+        else:
+            self.send_error(404)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+if __name__ == "__main__":
+    server = Server(("127.0.0.1", 0), Handler)
+    print("port %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        sys.exit(0)
