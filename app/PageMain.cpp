@@ -11,6 +11,7 @@
 #include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
+#include "platform/widgets/FirstControl.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MultiView.h"
 #include "server/ServerConnection.h"
@@ -26,6 +27,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,6 +107,17 @@ void TFPageMain::FormCreate()
     L_Main->hide();
     P_Login->show();
     FFirstShow = true;
+}
+
+bool TFPageMain::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched != ListBox1 || AEvent->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(AWatched, AEvent);
+    const int key = static_cast<QKeyEvent*>(AEvent)->key();
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) || !ListBox1->currentItem())
+        return QWidget::eventFilter(AWatched, AEvent);
+    HandlerGuard::Run([this] { MenuEntryClick(ListBox1->currentRow()); });
+    return true;
 }
 
 void TFPageMain::showEvent(QShowEvent* AEvent)
@@ -278,6 +291,8 @@ void TFPageMain::MenuEntryClick(int AIndex)
     Pager->setCurrentIndex(AIndex);
     MenueMain->HideMaster();
     FConfig.ConfigFile().SetLastTabIndex(SelectedMenuEntry());
+    // The keyboard goes on in the page the user chose.
+    FocusFirstControl(Pager->currentWidget());
 }
 
 int TFPageMain::SelectedMenuEntry() const
@@ -498,6 +513,8 @@ void TFPageMain::CreateMainMenu(QWidget* AHost)
     ListBox1->item(P6_CustomerOverview)->setHidden(true);
     connect(ListBox1, &QListWidget::itemClicked, this,
             HandlerGuard::Guarded([this](QListWidgetItem* AItem) { MenuEntryClick(ListBox1->row(AItem)); }));
+    // Return, Enter and Space open the highlighted entry, as a click does.
+    ListBox1->installEventFilter(this);
     MenueMain->SetContent(ListBox1);
 
     connect(MenueMain, &TMultiView::StartShowing, this,

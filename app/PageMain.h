@@ -67,6 +67,7 @@ public:
     static QString GetVersionTitle(const QString& AFilePath);
 
 protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
 

@@ -2,6 +2,7 @@
 
 #include "util/HandlerGuard.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -85,6 +86,7 @@ TListView::TListView(QWidget* AParent)
 
     connect(FSearch, &QLineEdit::textChanged, this, HandlerGuard::Guarded(this, &TListView::Search));
     FView->viewport()->installEventFilter(this);
+    FView->installEventFilter(this);
     // Whatever makes an item current (a click, the keys, a search that hid the current one) chooses it:
     // the bound table's current row is always the highlighted item.
     connect(FView, &QListView::clicked, this, HandlerGuard::Guarded(this, &TListView::Chosen));
@@ -131,6 +133,16 @@ void TListView::Search(const QString& AText)
 
 bool TListView::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    // Return, Enter and Space press the highlighted item's button, as a click on it does.
+    if (AWatched == FView && AEvent->type() == QEvent::KeyPress && !FItemButton.isEmpty()) {
+        const int key = static_cast<QKeyEvent*>(AEvent)->key();
+        const QModelIndex current = FView->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()) {
+            if (OnItemButton)
+                HandlerGuard::Run([this, current] { OnItemButton(FShown->mapToSource(current).row()); });
+            return true;
+        }
+    }
     // A press or release on an item's button belongs to the button, not to the item.
     const bool mouse =
         AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonRelease;
@@ -149,6 +161,10 @@ void TListView::SetItemButton(const QString& AText, const QColor& AColor)
 {
     FItemButton = AText;
     FItemButtonColor = AColor;
+    FView->setToolTip(
+        AText.isEmpty()
+            ? QString()
+            : QStringLiteral("Eingabe- oder Leertaste: \"%1\" für den markierten Eintrag").arg(AText));
     FView->viewport()->update();
 }
 

@@ -1,9 +1,12 @@
 #include "platform/widgets/MultiView.h"
 
+#include "platform/widgets/FirstControl.h"
 #include "util/HandlerGuard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 TMultiView::TMultiView(TMode AMode, Qt::Edge AEdge, QWidget* AHost)
@@ -37,6 +40,7 @@ void TMultiView::SetContent(QWidget* AContent)
 void TMultiView::SetMasterButton(QAbstractButton* AButton)
 {
     disconnect(FMasterButton);
+    FMasterButtonWidget = AButton;
     if (AButton)
         FMasterButton = connect(AButton, &QAbstractButton::clicked, this,
                                 HandlerGuard::Guarded([this] { FShowed ? HideMaster() : ShowMaster(); }));
@@ -49,15 +53,29 @@ void TMultiView::ShowMaster()
     emit StartShowing();
     FShowed = true;
     Relayout();
+    // The keyboard works where the eye goes: in the pane's first control (the menu, a search box).
+    FocusFirstControl(this);
 }
 
 void TMultiView::HideMaster()
 {
     if (!FShowed)
         return;
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     emit StartHiding();
     FShowed = false;
     Relayout();
+    if (hadFocus && FMasterButtonWidget)
+        FMasterButtonWidget->setFocus(Qt::PopupFocusReason);
+}
+
+void TMultiView::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (AEvent->key() != Qt::Key_Escape || !FShowed) {
+        QFrame::keyPressEvent(AEvent);
+        return;
+    }
+    HandlerGuard::Run([this] { HideMaster(); });
 }
 
 bool TMultiView::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -7,7 +7,8 @@ class QAbstractButton;
 
 // A pane that folds out over its host widget from one edge. As a navigation pane it always shows a narrow
 // strip (icons only) and widens when opened; as a drawer it is hidden until opened. While it is open, a
-// click anywhere else on the host folds it again.
+// click anywhere else on the host or Escape folds it again. Opening moves the keyboard focus into the
+// pane, folding gives it back to the master button.
 class TMultiView : public QFrame
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
     void Relayout();
@@ -49,4 +51,5 @@ private:
     bool FShowed = false;
     QWidget* FScrim;
     QMetaObject::Connection FMasterButton;
+    QPointer<QAbstractButton> FMasterButtonWidget;
 };

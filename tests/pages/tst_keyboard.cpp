@@ -1,0 +1,228 @@
+#include "app/PageMain.h"
+#include "platform/data/DataTable.h"
+#include "platform/widgets/ListView.h"
+#include "platform/widgets/MultiView.h"
+#include "server/ServerConnection.h"
+#include "tests/testsupport/GuiTestMain.h"
+#include "tests/testsupport/ListViewDriver.h"
+#include "tests/testsupport/MainWindowHarness.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace ListViewDriver;
+
+namespace {
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+// Where a control stands in the window.
+QRect placeOf(const QWidget* AWidget)
+{
+    return QRect(AWidget->mapTo(AWidget->window(), QPoint(0, 0)), AWidget->size());
+}
+
+} // namespace
+
+// Every page and every action by the keyboard alone, as a user without a mouse works.
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TServerFixture> FServer;
+    std::unique_ptr<TMainWindowHarness> FMain;
+
+    void logIn(const QString& AEmail)
+    {
+        QVERIFY(FMain->LogIn(AEmail));
+        QVERIFY(FMain->ActivateWindow());
+    }
+    void press(Qt::Key AKey) { QTest::keyClick(focused(), AKey); }
+    // Tabs forward until the control of that name has the focus; the test ends when a round does not
+    // reach it.
+    void tabTo(const QString& AName)
+    {
+        for (int i = 0; i < 80 && focused()->objectName() != AName; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(focused()->objectName(), AName);
+    }
+    // Opens a page through the main menu by keys: the menu button, arrows to the entry, Return.
+    void openPageByKeys(int AIndex)
+    {
+        FMain->Child<QToolButton>("MasterButton")->setFocus();
+        press(Qt::Key_Space);
+        auto* menu = FMain->Child<QListWidget>("ListBox1");
+        QCOMPARE(focused(), menu);
+        QTest::keyClick(menu, Qt::Key_Home);
+        for (int i = 0; i < AIndex; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCOMPARE(FMain->Child<QStackedWidget>("Pager")->currentIndex(), AIndex);
+        QVERIFY(!FMain->Child<TMultiView>("MenueMain")->IsShowed());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FServer = std::make_unique<TServerFixture>();
+        QVERIFY2(FServer->Error().isEmpty(), qPrintable(FServer->Error()));
+    }
+
+    void init() { FMain = std::make_unique<TMainWindowHarness>(*FServer); }
+    void cleanup() { FMain.reset(); }
+
+    // Return, Enter and Space open the highlighted entry and leave the keyboard in the page; Escape folds
+    // the menu and gives the keyboard back to its button.
+    void mainMenuByKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void mainMenuByKeys()
+    {
+        QFETCH(int, key);
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        auto* button = FMain->Child<QToolButton>("MasterButton");
+        auto* menu = FMain->Child<TMultiView>("MenueMain");
+        button->setFocus();
+        press(Qt::Key_Space);
+        QVERIFY(menu->IsShowed());
+        press(Qt::Key_Escape);
+        QVERIFY(!menu->IsShowed());
+        QCOMPARE(focused(), button);
+
+        press(Qt::Key_Space);
+        auto* entries = FMain->Child<QListWidget>("ListBox1");
+        QTest::keyClick(entries, Qt::Key_Home);
+        QTest::keyClick(entries, Qt::Key_Down);
+        QTest::keyClick(entries, Qt::Key_Down);
+        QTest::keyClick(entries, Qt::Key(key));
+        QCOMPARE(FMain->Child<QStackedWidget>("Pager")->currentIndex(), int(TFPageMain::P3_Costumers));
+        QVERIFY(!menu->IsShowed());
+        QVERIFY(FMain->Child<QWidget>("FCustomer")->isAncestorOf(focused()));
+    }
+
+    // The organisation drawer: opened by its button with the keyboard in its search box, a choice by
+    // typing and Tab, Escape folds it.
+    void organisationDrawerByKeys()
+    {
+        logIn(QStringLiteral("installer@zq-software.de"));
+        auto* drawer = FMain->Child<TMultiView>("MenueOrga");
+        FMain->Child<QToolButton>("BT_OrgaChange")->setFocus();
+        press(Qt::Key_Space);
+        QVERIFY(drawer->IsShowed());
+        press(Qt::Key_Escape);
+        QVERIFY(!drawer->IsShowed());
+
+        press(Qt::Key_Space);
+        auto* organisations = FMain->Child<TListView>("ListView1");
+        QCOMPARE(focused(), organisations->SearchBox());
+        QTest::keyClicks(focused(), QStringLiteral("Medi"));
+        tabTo(QStringLiteral("Button1"));
+        press(Qt::Key_Space);
+        QVERIFY(!drawer->IsShowed());
+        QCOMPARE(FMain->ServCon().OrgaID(), QStringLiteral("3"));
+    }
+
+    // The buttons inside list items answer Return and Space: a customer released to an update, and given
+    // to a practice user.
+    void itemButtonsByKeys()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(TFPageMain::P4_Updates);
+        auto* customers = FMain->Child<TListView>("LV_Customer", "FUpdates");
+        customers->SearchBox()->setFocus();
+        QTest::keyClicks(focused(), QStringLiteral("Ostufer"));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), customers->View());
+        QCOMPARE(CurrentText(customers), QStringLiteral("MVZ Ostufer"));
+        press(Qt::Key_Space);
+        QCOMPARE(FServer->Sql(
+                     "SELECT count(*) FROM Conupversionpraxis WHERE updateversion_id=1 AND customer_id=3"),
+                 QByteArray("1"));
+        auto* released = FMain->Child<TListView>("LV_Conupversionpraxis");
+        released->View()->setFocus();
+        QTest::keyClick(released->View(), Qt::Key_End);
+        QCOMPARE(CurrentText(released), QStringLiteral("MVZ Ostufer"));
+        press(Qt::Key_Return);
+        QCOMPARE(FServer->Sql("SELECT count(*) FROM Conupversionpraxis WHERE customer_id=3"),
+                 QByteArray("0"));
+
+        openPageByKeys(TFPageMain::P5_Config);
+        auto* users = FMain->Child<TListView>("LV_OrgaUser");
+        users->SearchBox()->setFocus();
+        QTest::keyClicks(focused(), QStringLiteral("Paula"));
+        auto* free = FMain->Child<TListView>("LV_Customer", "FConfig");
+        free->View()->setFocus();
+        QTest::keyClick(free->View(), Qt::Key_Home);
+        const QString first = CurrentText(free);
+        press(Qt::Key_Enter);
+        QVERIFY(ShownTexts(FMain->Child<TListView>("LV_Concustomeruser")).contains(first));
+        FServer->Sql("DELETE FROM Concustomeruser WHERE customer_id NOT IN (1, 3)");
+    }
+
+    // A customer edited without the mouse: Tab to the field, type, Tab to the navigator's post button and
+    // press it.
+    void customerEditedByKeys()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(TFPageMain::P3_Costumers);
+        tabTo(QStringLiteral("E_phone"));
+        static_cast<QLineEdit*>(focused())->selectAll();
+        QTest::keyClicks(focused(), QStringLiteral("0431 555"));
+        press(Qt::Key_Tab);
+        tabTo(QStringLiteral("BT_Post"));
+        press(Qt::Key_Space);
+        QCOMPARE(FMain->ServCon().Table(QStringLiteral("Customer")).State(), TDataTable::TState::Browse);
+        QCOMPARE(FServer->Sql("SELECT phone FROM Customer WHERE id=1"), QByteArray("0431 555"));
+        FServer->Sql("UPDATE Customer SET phone='0431 11223' WHERE id=1");
+    }
+
+    // Tab walks each page in reading order: every next control stands below the one before or in a
+    // column to its right, never back above and to the left.
+    void tabOrderIsReadingOrder_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("Downloads") << int(TFPageMain::P2_Downloads);
+        QTest::newRow("Kunden") << int(TFPageMain::P3_Costumers);
+        QTest::newRow("Updates") << int(TFPageMain::P4_Updates);
+        QTest::newRow("Einstellungen") << int(TFPageMain::P5_Config);
+    }
+
+    void tabOrderIsReadingOrder()
+    {
+        QFETCH(int, page);
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(page);
+        QWidget* pageWidget = FMain->Child<QStackedWidget>("Pager")->currentWidget();
+        QWidget* previous = focused();
+        QVERIFY(pageWidget->isAncestorOf(previous));
+        int visited = 1;
+        for (; visited < 60; ++visited) {
+            press(Qt::Key_Tab);
+            QWidget* next = focused();
+            if (!pageWidget->isAncestorOf(next))
+                break;
+            const QRect before = placeOf(previous), now = placeOf(next);
+            QVERIFY2(
+                now.top() >= before.top() || now.left() >= before.right(),
+                qPrintable(QStringLiteral("%1 before %2").arg(previous->objectName(), next->objectName())));
+            previous = next;
+        }
+        QVERIFY(visited > 3);
+    }
+};
+
+ZQ_GUI_TEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
