@@ -130,8 +130,7 @@ void TFPageMain::FormShow()
 {
     if (!FFirstShow)
         return;
-    setWindowTitle(QStringLiteral("ZQ-Connect (") + GetVersionTitle(SystemTools::GetExePath()) +
-                   QLatin1Char(')'));
+    ShowWindowTitle();
     const TZQCConfigFile& record = FConfig.ConfigFile();
     CB_SaveLoginData->setChecked(record.SaveLoginData());
     E_EMail->setText(record.Username());
@@ -352,6 +351,25 @@ void TFPageMain::SetConnected(bool AConnected)
     P_Login->hide();
     if (Pager->currentIndex() == P1_Home)
         PagerChange();
+    ShowWindowTitle();
+}
+
+void TFPageMain::ShowWindowTitle()
+{
+    QString title =
+        QStringLiteral("ZQ-Connect (") + GetVersionTitle(SystemTools::GetExePath()) + QLatin1Char(')');
+    // The organisation the user works for, visible while the drawer is folded.
+    if (const TDataTable* orgas = FConnected ? Orga->DataSet() : nullptr; orgas && orgas->Active()) {
+        const int id = orgas->FieldIndex(QStringLiteral("id")),
+                  name = orgas->FieldIndex(QStringLiteral("name"));
+        for (int row = 0; id >= 0 && name >= 0 && row < orgas->RecordCount(); ++row) {
+            if (orgas->ValueAt(row, id).toString() == FServCon.OrgaID()) {
+                title += QStringLiteral(" – ") + orgas->ValueAt(row, name).toString();
+                break;
+            }
+        }
+    }
+    setWindowTitle(title);
 }
 
 void TFPageMain::Button1Click()
@@ -369,6 +387,7 @@ void TFPageMain::Button1Click()
     FServCon.SetOrgaID(orgas->Value(QStringLiteral("id")).toString());
     Pager->setCurrentIndex(P1_Home);
     MenueOrga->HideMaster();
+    ShowWindowTitle();
 }
 
 void TFPageMain::MenueStartShowing()

@@ -72,6 +72,8 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
 private:
+    // "ZQ-Connect (version)", and the chosen organisation's name after it once logged in.
+    void ShowWindowTitle();
     void FormCreate();
     void FormShow();
     void FormClose();

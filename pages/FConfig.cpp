@@ -78,6 +78,7 @@ QWidget* TFConfig::CreateAccountArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageParts::TitleBar(QStringLiteral("Accountdaten"), Nav));
     auto* form = new QFormLayout;
+    FAccountForm = form;
     layout->addLayout(form);
 
     E_EMail = new QLineEdit;
@@ -146,6 +147,9 @@ void TFConfig::FrameShow()
                              QString());
         Nav->SetVisibleButtons(TNavigator::Post | TNavigator::Cancel);
         CB_Userrecht->hide();
+        // The caption goes with its list: nothing stands beside "Userrecht" otherwise.
+        if (QWidget* caption = FAccountForm->labelForField(CB_Userrecht))
+            caption->hide();
         LinkUserRights->SetActive(false);
         LayMainPraxuser->hide();
     }

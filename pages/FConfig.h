@@ -3,6 +3,7 @@
 #include "pages/Frame.h"
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class TBindSource;
@@ -43,6 +44,7 @@ private:
     QLineEdit* E_Password = nullptr;
     TLinkControlToField* LinkUserRights = nullptr;
     QWidget* LayMainPraxuser = nullptr;
+    QFormLayout* FAccountForm = nullptr;
     // "Recht geben" and "Recht enziehen": the customers the current user may manage.
     TAssignmentLists* FAssignments = nullptr;
 };

@@ -214,6 +214,9 @@ void TFDownloads::RemoveSelectedItem()
         return;
     FSelection.removeAt(selected);
     ShowSelection();
+    // The item that took its place is highlighted, so that Delete goes on removing.
+    if (!FSelection.isEmpty())
+        Downliste->SetCurrentItem(std::min<int>(selected, int(FSelection.size()) - 1));
 }
 
 bool TFDownloads::ChooseFolder()

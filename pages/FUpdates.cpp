@@ -52,6 +52,8 @@ TFUpdates::TFUpdates(TFServCon& AServCon, QWidget* AParent)
     right->addWidget(CreateUpdateBar());
     right->addWidget(CreateNewUpdateForm());
     right->addWidget(CreateCustomerArea(), 1);
+    // Takes the room of the hidden customer area, so that the bar and the form keep their heights.
+    right->addStretch(0);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(PageParts::Column(QStringLiteral("Updates freigegeben"), LV_Updateversion));
     layout->addLayout(right, 1);

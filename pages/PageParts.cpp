@@ -41,6 +41,8 @@ QWidget* Column(const QString& AHeading, QWidget* AContent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Heading(AHeading));
     layout->addWidget(AContent, 1);
+    // Takes the room of hidden content, so that the heading stays at the top.
+    layout->addStretch(0);
     return column;
 }
 

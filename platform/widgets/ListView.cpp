@@ -28,26 +28,47 @@ public:
     void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
                const QModelIndex& AIndex) const override
     {
-        QStyledItemDelegate::paint(APainter, AOption, AIndex);
+        // The row's background across its whole width, then its text in the room that the detail and the
+        // button leave: a long text is cut short, never drawn under them.
+        QStyleOptionViewItem row(AOption);
+        initStyleOption(&row, AIndex);
+        QStyle* style = row.widget ? row.widget->style() : FList->style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &row, APainter, row.widget);
         QRect free = AOption.rect.adjusted(4, 0, -8, 0);
+        QRect button;
         if (!FList->ItemButton().isEmpty()) {
-            QStyleOptionButton button;
-            button.rect = FList->ItemButtonRect(AOption.rect);
-            button.text = FList->ItemButton();
-            button.state = QStyle::State_Enabled;
-            button.palette = AOption.palette;
-            if (FList->ItemButtonColor().isValid())
-                button.palette.setColor(QPalette::ButtonText, FList->ItemButtonColor());
-            button.fontMetrics = AOption.fontMetrics;
-            FList->style()->drawControl(QStyle::CE_PushButton, &button, APainter);
-            free.setRight(button.rect.left() - 8);
+            button = FList->ItemButtonRect(AOption.rect);
+            free.setRight(button.left() - 8);
         }
         const QString detail = AIndex.data(DetailRole).toString();
-        if (detail.isEmpty())
+        const int detailWidth =
+            detail.isEmpty() ? 0 : std::min(AOption.fontMetrics.horizontalAdvance(detail), free.width() / 2);
+        QStyleOptionViewItem text(AOption);
+        text.rect.setRight(free.right() - (detailWidth > 0 ? detailWidth + 8 : 0));
+        text.state &= ~QStyle::State_HasFocus; // the focus frame belongs around the whole row
+        QStyledItemDelegate::paint(APainter, text, AIndex);
+        if (row.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(row);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, APainter, row.widget);
+        }
+        if (!button.isNull()) {
+            QStyleOptionButton buttonOption;
+            buttonOption.rect = button;
+            buttonOption.text = FList->ItemButton();
+            buttonOption.state = QStyle::State_Enabled;
+            buttonOption.palette = AOption.palette;
+            if (FList->ItemButtonColor().isValid())
+                buttonOption.palette.setColor(QPalette::ButtonText, FList->ItemButtonColor());
+            buttonOption.fontMetrics = AOption.fontMetrics;
+            style->drawControl(QStyle::CE_PushButton, &buttonOption, APainter);
+        }
+        if (detailWidth == 0)
             return;
         APainter->save();
         APainter->setPen(AOption.palette.color(QPalette::Disabled, QPalette::Text));
-        APainter->drawText(free, Qt::AlignRight | Qt::AlignVCenter, detail);
+        APainter->drawText(free, Qt::AlignRight | Qt::AlignVCenter,
+                           AOption.fontMetrics.elidedText(detail, Qt::ElideRight, detailWidth));
         APainter->restore();
     }
 
@@ -56,6 +77,8 @@ public:
     {
         QSize size = QStyledItemDelegate::sizeHint(AOption, AIndex);
         size.setHeight(std::max(size.height(), ItemHeight));
+        // As wide as the list, whatever the text: the text is cut short instead of scrolled sideways.
+        size.setWidth(0);
         return size;
     }
 
@@ -77,6 +100,7 @@ TListView::TListView(QWidget* AParent)
     FView->setItemDelegate(new TDetailDelegate(this));
     FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FView->setUniformItemSizes(true);
+    FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -343,9 +343,13 @@ private slots:
         logIn(QStringLiteral("installer@zq-software.de"));
         QCOMPARE(FServCon->OrgaID(), QStringLiteral("1"));
         QCOMPARE(softwareShown().size(), 3);
+        // The title bar names the organisation the user works for.
+        QVERIFY2(FWindow->windowTitle().endsWith(QStringLiteral(") – ZQ Software GmbH")),
+                 qPrintable(FWindow->windowTitle()));
         // On the home page the choice takes effect with the next page change.
         chooseOrganisation(QStringLiteral("MediPartner Süd"));
         QCOMPARE(FServCon->OrgaID(), QStringLiteral("3"));
+        QVERIFY(FWindow->windowTitle().endsWith(QStringLiteral(") – MediPartner Süd")));
         QCOMPARE(softwareShown().size(), 3);
         QVERIFY(!child<TMultiView>("MenueOrga")->IsShowed());
         QVERIFY(child<QWidget>("Pager")->isVisible());

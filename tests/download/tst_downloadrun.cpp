@@ -61,6 +61,23 @@ struct TRecorder
     }
 };
 
+// A run that fetches one address as "keep.bin" into a folder that holds an older "keep.bin".
+struct TOverOldFile
+{
+    QTemporaryDir folder;
+    TDownloadRun run{TMyProxyConf()};
+    TRecorder recorder;
+
+    TOverOldFile(const QString& AURL, int ATimeoutMs)
+    {
+        writeFile(folder.filePath("keep.bin"), "bewährt");
+        QList<TDownFile> list = {entry(AURL, "keep.bin")};
+        run.SetTimeout(ATimeoutMs);
+        recorder.Attach(run);
+        run.ListRun(list, folder.path(), true);
+    }
+};
+
 } // namespace
 
 // The transfers of the download window against the stand-in's download area and servers that fail.
@@ -180,14 +197,10 @@ private slots:
             : kind == 2 ? dying.Address("/file.bin")
             : kind == 3 ? stalling.Address("/file.bin")
                         : QStringLiteral("http://user:secret-pw@127.0.0.1:1/file.bin");
-        QTemporaryDir folder;
-        writeFile(folder.filePath("keep.bin"), "bewährt");
-        QList<TDownFile> list = {entry(url, "keep.bin")};
-        TDownloadRun run{TMyProxyConf()};
-        run.SetTimeout(1000);
-        TRecorder recorder;
-        recorder.Attach(run);
-        run.ListRun(list, folder.path(), true);
+        TOverOldFile over(url, 1000);
+        const QTemporaryDir& folder = over.folder;
+        const TDownloadRun& run = over.run;
+        const TRecorder& recorder = over.recorder;
 
         QCOMPARE(contentOf(folder.filePath("keep.bin")), QByteArray("bewährt"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"keep.bin"});
@@ -230,22 +243,16 @@ private slots:
             server.waitForFinished(10000);
         });
 
-        QTemporaryDir folder;
-        writeFile(folder.filePath("file.bin"), "bewährt");
-        QList<TDownFile> list = {entry(url, "file.bin")};
-        TDownloadRun run{TMyProxyConf()};
-        run.SetTimeout(5000);
-        TRecorder recorder;
-        recorder.Attach(run);
-        run.ListRun(list, folder.path(), true);
-        QCOMPARE(recorder.log.last(),
+        TOverOldFile over(url, 5000);
+        const QString& folder = over.folder.path();
+        QCOMPARE(over.recorder.log.last(),
                  stored < 0 ? "Download fehlerhaft" : "Download erfolgreich abgeschlossen");
-        QCOMPARE(run.Errors().isEmpty(), stored >= 0);
-        QCOMPARE(QFileInfo(folder.filePath("file.bin")).size(), stored < 0 ? qint64(8) : qint64(stored));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"file.bin"});
+        QCOMPARE(over.run.Errors().isEmpty(), stored >= 0);
+        QCOMPARE(QFileInfo(folder + "/keep.bin").size(), stored < 0 ? qint64(8) : qint64(stored));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"keep.bin"});
 
         QProcess tool;
-        tool.start(ZQTOOL_PATH, {"download", "--to", folder.path(), url});
+        tool.start(ZQTOOL_PATH, {"download", "--to", folder, url});
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), stored < 0 ? 1 : 0);
     }

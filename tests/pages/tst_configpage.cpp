@@ -14,6 +14,7 @@
 #include "tests/testsupport/MessageBoxCatcher.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -114,6 +115,9 @@ private slots:
                  administrator ? TNavigator::TButtons(TNavigator::AllButtons & ~TNavigator::Refresh)
                                : TNavigator::TButtons(TNavigator::Post | TNavigator::Cancel));
         QCOMPARE(rightsList()->isVisible(), administrator);
+        const auto* form = FMain->Child<QWidget>("FConfig")->findChild<QFormLayout*>();
+        QVERIFY(form);
+        QCOMPARE(form->labelForField(rightsList())->isVisible(), administrator);
         QVERIFY(!assignmentArea()->isVisible());
         QCOMPARE(edit("E_EMail")->text(),
                  administrator ? QStringLiteral("admin@ps-nord.de") : QStringLiteral("standard@ps-nord.de"));

@@ -9,6 +9,7 @@
 #include "tests/testsupport/MainWindowHarness.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -104,6 +105,12 @@ private slots:
         QCOMPARE(CurrentText(files()), "Sonderfreigabe.txt");
         QVERIFY(!versions()->isVisible());
         QCOMPARE(history(), "Direkte Freigabe");
+        // The heading stays at the top of its column while the versions list is hidden.
+        const auto headingTop = [this](TListView* AList) {
+            const QLabel* heading = AList->parentWidget()->findChild<QLabel*>();
+            return heading->mapTo(FMain->Child<QWidget>("FDownloads"), QPoint(0, 0)).y();
+        };
+        QCOMPARE(headingTop(versions()), headingTop(files()));
 
         ClickItem(files(), "ZQPraxisSetup.exe");
         QVERIFY(versions()->isVisible());
@@ -143,6 +150,14 @@ private slots:
         QTest::keyClick(selection()->View(), Qt::Key_Delete);
         QCOMPARE(selectedNames(), QStringList{"ZQPraxisSetup.5.1.0"});
         QCOMPARE(ShownTexts(selection()), selectedNames());
+        // The item that took the removed one's place is highlighted: a second Delete goes on.
+        QCOMPARE(CurrentText(selection()), "ZQPraxisSetup.5.1.0");
+        ClickItemButton(files(), "ZQLaborClient.zip");
+        ClickItem(selection(), "ZQPraxisSetup.5.1.0");
+        QTest::keyClick(selection()->View(), Qt::Key_Delete);
+        QTest::keyClick(selection()->View(), Qt::Key_Delete);
+        QCOMPARE(selectedNames(), QStringList());
+        page()->ADD_ULRItem(DownloadUrls::VersionURL("Praxis", "ZQPraxisSetup.exe", "5.1.0"));
 
         // The selection outlives a page change.
         FMain->OpenPage(TFPageMain::P1_Home);

@@ -202,12 +202,16 @@ private slots:
     {
         openAs("admin@ps-nord.de");
         QCOMPARE(count("Conupversionpraxis WHERE updateversion_id=1"), QByteArray("2"));
+        QWidget* bar = FMain->Child<QToolButton>("BT_DeleteUpdate")->parentWidget();
+        const int barHeight = bar->height();
         QTest::mouseClick(FMain->Child<QToolButton>("BT_DeleteUpdate"), Qt::LeftButton);
         QCOMPARE(count("Updateversion"), QByteArray("0"));
         QCOMPARE(count("Conupversionpraxis"), QByteArray("0"));
         QCOMPARE(ShownTexts(updates()), QStringList());
         QVERIFY(!customerArea()->isVisible());
         QVERIFY(FMain->Child<QPushButton>("BT_CreateUpdate")->isEnabled());
+        // Without the customer area the bar keeps its height.
+        QCOMPARE(bar->height(), barHeight);
     }
 };
 

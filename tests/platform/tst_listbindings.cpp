@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -118,6 +119,33 @@ private slots:
         table->First();
         QCOMPARE(list.View()->currentIndex().row(), 0);
         QCOMPARE(table->RecNo(), 0);
+
+        // A move of the table to a row that the search hides clears the search: the highlighted item is
+        // never another row than the current one.
+        list.SearchBox()->setText(QStringLiteral("medi"));
+        table->First();
+        QCOMPARE(list.SearchBox()->text(), QString());
+        QCOMPARE(list.CurrentItem(), 0);
+        QCOMPARE(table->RecNo(), 0);
+    }
+
+    // A long text is cut short beside its detail: the row stays as wide as the list, nothing scrolls
+    // sideways.
+    void longTextsStayInTheirRow()
+    {
+        auto table = organisations();
+        table->SetValue("name", QString(300, QLatin1Char('X')));
+        table->Post();
+        TBindSource source(QStringLiteral("Orga"), nullptr);
+        source.SetDataSet(table.get());
+        TListView list;
+        list.setFixedWidth(250);
+        TLinkListControlToField link(&source, QStringLiteral("name"), QStringLiteral("city"), &list, nullptr);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(list.View()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(list.View()->visualRect(list.View()->model()->index(0, 0)).width() <=
+                list.View()->viewport()->width());
     }
 
     void typeAhead()

@@ -394,7 +394,8 @@ private slots:
         QVERIFY(!connector->EnsureUpdaterPresent());
         if (temporaryCopy)
             return;
-        QFile marker(FFolder.filePath(QStringLiteral("ZQVersions/Status/FUNKTION_UPDATERDOWNLOAD_ZQConnect")));
+        QFile marker(
+            FFolder.filePath(QStringLiteral("ZQVersions/Status/FUNKTION_UPDATERDOWNLOAD_ZQConnect")));
         QVERIFY(marker.open(QIODevice::ReadWrite));
         QVERIFY(marker.setFileTime(QDateTime::currentDateTime().addSecs(-61 * 60),
                                    QFileDevice::FileModificationTime));
