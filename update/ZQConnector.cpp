@@ -5,6 +5,7 @@
 #include "download/DownloadServer.h"
 #include "download/URLDownloader.h"
 #include "update/ExeInfo.h"
+#include "update/ProgramSignature.h"
 #include "update/UpdateNames.h"
 #include "update/UpdaterParams.h"
 #include "update/VersionScan.h"
@@ -144,7 +145,9 @@ bool TZQConnector::UpdateAvailable()
     SaveExeinfo();
     EnsureUpdaterPresent();
     const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
-    if (ExeVersion().compare(TMyToolsEXE::getVersionNR(candidate, false)) < 0)
+    // A copy in the update folder is run only when the maker signed it; an unsigned one is left alone.
+    if (ExeVersion().compare(TMyToolsEXE::getVersionNR(candidate, false)) < 0 &&
+        IsSignedProgram(candidate, ExeBaseName()))
         return ApplyUpdate(candidate);
     return QuickUpdateAvailable();
 }
@@ -207,9 +210,12 @@ bool TZQConnector::QuickUpdateAvailable()
         window->DownloadOneFile(entry->URL, target);
         if (!QFileInfo::exists(target))
             continue;
+        window->DownloadOneFile(entry->URL + QStringLiteral(".minisig"),
+                                ProgramSignature::SignaturePath(target));
         if (IsGenuineUpdate(target, *entry))
             return ApplyUpdate(target);
         QFile::remove(target);
+        QFile::remove(ProgramSignature::SignaturePath(target));
     }
     return false;
 }
@@ -218,7 +224,19 @@ bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownload
 {
     if (ExeVersion().compare(TMyToolsEXE::getVersionNR(APath, false)) >= 0)
         return false;
-    return AEntry.Sha256.isEmpty() || AEntry.Sha256 == GetFileSha256(APath);
+    return (AEntry.Sha256.isEmpty() || AEntry.Sha256 == GetFileSha256(APath)) &&
+           IsSignedProgram(APath, ExeBaseName());
+}
+
+bool TZQConnector::IsSignedProgram(const QString& APath, const QString& AProgram) const
+{
+    const QString reason = ProgramSignature::Check(APath, AProgram);
+    if (reason.isEmpty())
+        return true;
+    // Nothing the user could change: one line, and the program starts as it is.
+    std::fprintf(stderr, "ZQConnect: %s wird nicht installiert: %s.\n",
+                 qUtf8Printable(QDir::toNativeSeparators(APath)), qUtf8Printable(reason));
+    return false;
 }
 
 bool TZQConnector::EnsureUpdaterPresent()
@@ -226,7 +244,7 @@ bool TZQConnector::EnsureUpdaterPresent()
     if (ExeName() == QLatin1String(UpdaterFileName) || QFileInfo::exists(UpdaterPath()))
         return true;
     const TVersionScan scan = NewestVersion(PathUpdate(), QLatin1String(UpdaterFileName), QString(), true);
-    if (!scan.candidate.isEmpty()) {
+    if (!scan.candidate.isEmpty() && IsSignedProgram(scan.candidate, QLatin1String(UpdaterFileName))) {
         InstallUpdater(scan.candidate);
         return QFileInfo::exists(UpdaterPath());
     }
@@ -234,15 +252,24 @@ bool TZQConnector::EnsureUpdaterPresent()
     if (scan.tempNoted || !IsFunctionNecessary(QLatin1String(UpdaterFetchFunction), QuickUpdateMinutes))
         return false;
     const auto window = CheckWindow();
-    TDownFile entry;
-    entry.SetFilename(QLatin1String(UpdaterFileName));
-    entry.SetUpdatename(QLatin1String(UpdaterFileName));
-    entry.SetURL(DownloadServer::UpdaterURL());
-    window->Downloadlist.append(entry);
+    for (const QString& suffix : {QString(), QStringLiteral(".minisig")}) {
+        TDownFile entry;
+        entry.SetFilename(QLatin1String(UpdaterFileName) + suffix);
+        entry.SetUpdatename(QLatin1String(UpdaterFileName) + suffix);
+        entry.SetURL(DownloadServer::UpdaterURL() + suffix);
+        window->Downloadlist.append(entry);
+    }
     window->DownloadDownloadlist(PathUpdate(), true);
     const QString downloaded = PathUpdate() + QLatin1String(UpdaterFileName);
-    if (QFileInfo::exists(downloaded))
-        InstallUpdater(downloaded);
+    if (!QFileInfo::exists(downloaded))
+        return false;
+    // A fetched updater runs only when the maker signed it.
+    if (!IsSignedProgram(downloaded, QLatin1String(UpdaterFileName))) {
+        QFile::remove(downloaded);
+        QFile::remove(ProgramSignature::SignaturePath(downloaded));
+        return false;
+    }
+    InstallUpdater(downloaded);
     return QFileInfo::exists(UpdaterPath());
 }
 
@@ -286,7 +313,8 @@ bool TZQConnector::ZQUpdaterRunUpdate(const QString& APathUpdateFile)
     params.FPathUpdate = PathUpdate();
     if (!EnsureUpdaterPresent()) {
         // Nothing the user could change: one line, no message box, and the program starts as it is.
-        std::fprintf(stderr, "ZQConnect: %s ist nicht vorhanden; das Update %s wird später erneut versucht.\n",
+        std::fprintf(stderr,
+                     "ZQConnect: %s ist nicht vorhanden; das Update %s wird später erneut versucht.\n",
                      UpdaterFileName, qUtf8Printable(QDir::toNativeSeparators(APathUpdateFile)));
         return false;
     }

@@ -66,9 +66,12 @@ private:
     // A download window for the check: no message boxes, a short wait for a server that stalls.
     std::unique_ptr<TFURLDownloader> CheckWindow() const;
     void InstallUpdater(const QString& ASource) const;
-    // Whether a downloaded program file is the one the list promised: newer than the running program, and
-    // with the list's hash when the list gives one.
+    // Whether a downloaded program file is the one the list promised: newer than the running program,
+    // with the list's hash when the list gives one, and signed by the maker.
     bool IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry) const;
+    // Whether the program file carries the maker's signature for AProgram and its own version; says why
+    // not in one line on standard error.
+    bool IsSignedProgram(const QString& APath, const QString& AProgram) const;
     // The updater replacing its own file with a newer one; the old file goes to "Backups".
     void ReplaceOwnFile(const QString& APathUpdateFile);
 

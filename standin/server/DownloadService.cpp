@@ -73,6 +73,9 @@ bool TDownloadService::handleRequest(const QHttpServerRequest& ARequest, QTcpSoc
         }
         return true;
     }
+    // A program and its signature are served together: the signature made first where it is missing.
+    if (ARequest.url().path().startsWith(QLatin1String("/downloads/Exedatei/"), Qt::CaseInsensitive))
+        FPrograms.SignPrograms();
     const QString path = Resolve(FRoot, ARequest.url().path());
     auto* file = new QFile(path);
     if (path.isEmpty() || !file->open(QIODevice::ReadOnly)) {

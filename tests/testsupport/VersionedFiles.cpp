@@ -1,6 +1,8 @@
 #include "tests/testsupport/VersionedFiles.h"
 
+#include "update/ProgramSignature.h"
 #include "util/ElfVersionNote.h"
+#include "util/MyTools.h"
 #include "util/ZQError.h"
 
 #include <QFile>
@@ -27,4 +29,21 @@ void WriteTextFile(const QString& APath, const QByteArray& AContent)
     QFile file(APath);
     if (!file.open(QIODevice::WriteOnly) || file.write(AContent) != AContent.size())
         qFatal("cannot write %s", qPrintable(APath));
+}
+
+Minisign::TSecretKey DemoUpdateKey()
+{
+    QFile key(QStringLiteral(ZQ_DEMO_UPDATE_KEY));
+    if (!key.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", ZQ_DEMO_UPDATE_KEY);
+    return Minisign::ReadSecretKey(key.readAll());
+}
+
+void SignAsMaker(const QString& APath, const QString& AProgram, const QString& ATrustedComment)
+{
+    const QString comment =
+        ATrustedComment.isEmpty()
+            ? ProgramSignature::TrustedComment(AProgram, TMyToolsEXE::getVersionNR(APath, false))
+            : ATrustedComment;
+    WriteTextFile(ProgramSignature::SignaturePath(APath), Minisign::Sign(DemoUpdateKey(), APath, comment));
 }

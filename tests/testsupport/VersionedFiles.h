@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/Minisign.h"
+
 #include <QString>
 
 // Writes a copy of the executable ASource to ATarget carrying the file version ADotted ("1.20.10.27"), or
@@ -8,3 +10,9 @@ void WriteVersionedCopy(const QString& ASource, const QString& ATarget, const QS
 
 // A text file at APath: a file without a version.
 void WriteTextFile(const QString& APath, const QByteArray& AContent = "kein Programm\n");
+
+// Signs the file at APath as the maker does, with the demo update key, for AProgram and the comment
+// ATrustedComment (by default the one for AProgram and the file's own version): writes APath + ".minisig".
+void SignAsMaker(const QString& APath, const QString& AProgram, const QString& ATrustedComment = QString());
+// The demo update key's secret half.
+Minisign::TSecretKey DemoUpdateKey();

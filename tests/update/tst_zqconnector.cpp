@@ -6,7 +6,9 @@
 #include "tests/testsupport/StaticHttpServer.h"
 #include "tests/testsupport/Tinyproxy.h"
 #include "tests/testsupport/VersionedFiles.h"
+#include "update/Minisign.h"
 #include "update/MyProxyConf.h"
+#include "update/ProgramSignature.h"
 #include "update/UpdateNames.h"
 #include "update/UpdaterParams.h"
 #include "update/ZQConnector.h"
@@ -20,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +182,7 @@ private slots:
         // The local scan still runs.
         WriteVersionedCopy(program(), FFolder.filePath(QStringLiteral("ZQConnect.1_00002")),
                            QStringLiteral("1.0.0.2"));
+        SignAsMaker(FFolder.filePath(QStringLiteral("ZQConnect.1_00002")), QStringLiteral("ZQConnect"));
         QVERIFY(connector->UpdateAvailable());
         QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_00002")));
     }
@@ -191,6 +195,7 @@ private slots:
                            QStringLiteral("1.20.11.3"));
         WriteVersionedCopy(program(), FFolder.filePath(QStringLiteral("ZQConnect.1_201001")),
                            QStringLiteral("1.20.10.1"));
+        SignAsMaker(FFolder.filePath(QStringLiteral("ZQConnect.1_201103")), QStringLiteral("ZQConnect"));
         QVERIFY(connector->UpdateAvailable());
         QCOMPARE(FEnds, 1);
         QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_201103")));
@@ -236,8 +241,9 @@ private slots:
         QVERIFY(QFileInfo::exists(markerPath()));
         if (!expected.isEmpty())
             QCOMPARE(GetFileSha256(FFolder.filePath(expected)), GetFileSha256(exedatei(publishedName)));
+        // The update file and its signature, or nothing.
         QCOMPARE(FFolder.entryList({QStringLiteral("ZQConnect.*")}, QDir::Files).size(),
-                 expected.isEmpty() ? 0 : 1);
+                 expected.isEmpty() ? 0 : 2);
     }
 
     void onlyAGenuineNewerFileIsHandedOver_data()
@@ -278,6 +284,8 @@ private slots:
             WriteVersionedCopy(program(), published,
                                content == QLatin1String("newer") ? QStringLiteral("1.0.0.1")
                                                                  : QStringLiteral("0.9.0.0"));
+        if (content != QLatin1String("text"))
+            SignAsMaker(published, QStringLiteral("ZQConnect"));
         const QString hash = rightHash ? GetFileSha256(published) : QString(64, QLatin1Char('a'));
         server.Publish(
             QStringLiteral("downloads/Down.json"),
@@ -286,6 +294,134 @@ private slots:
         QCOMPARE(connector->UpdateAvailable(), expected);
         QCOMPARE(handedOver(), expected ? target : QString());
         QCOMPARE(QFileInfo::exists(target), expected);
+    }
+
+    // Only what the maker signed, for this program and this version, is handed over: a newer copy in the
+    // update folder without such a signature is left alone and nothing runs.
+    void unsignedCopiesAreNeverRun_data()
+    {
+        QTest::addColumn<QString>("signature");
+        QTest::newRow("no signature") << "none";
+        QTest::newRow("another key") << "other key";
+        QTest::newRow("another file's signature") << "other file";
+        QTest::newRow("another version in the comment") << "program:ZQConnect version:1_00009";
+        QTest::newRow("another program in the comment") << "program:ZQUpdater version:1_00001";
+        QTest::newRow("a damaged signature file") << "damaged";
+        QTest::newRow("a signature of the old form") << "legacy";
+    }
+
+    void unsignedCopiesAreNeverRun()
+    {
+        QFETCH(QString, signature);
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        const QString copy = FFolder.filePath(QStringLiteral("ZQConnect.1_00001"));
+        WriteVersionedCopy(program(), copy, QStringLiteral("1.0.0.1"));
+        const QString signatureFile = ProgramSignature::SignaturePath(copy);
+        if (signature == QLatin1String("other key")) {
+            QTemporaryDir keys;
+            QProcess generate;
+            generate.start("minisign",
+                           {"-G", "-W", "-p", keys.filePath("k.pub"), "-s", keys.filePath("k.key")});
+            QVERIFY(generate.waitForFinished(30000) && generate.exitCode() == 0);
+            QProcess sign;
+            sign.start("minisign", {"-S", "-s", keys.filePath("k.key"), "-m", copy, "-t",
+                                    ProgramSignature::TrustedComment("ZQConnect", "1_00001")});
+            QVERIFY(sign.waitForFinished(30000) && sign.exitCode() == 0);
+        } else if (signature == QLatin1String("other file")) {
+            const QString other = FFolder.filePath(QStringLiteral("other"));
+            WriteVersionedCopy(program(), other, QStringLiteral("1.0.0.1"));
+            WriteTextFile(other, "anders");
+            SignAsMaker(other, QStringLiteral("ZQConnect"),
+                        ProgramSignature::TrustedComment("ZQConnect", "1_00001"));
+            QVERIFY(QFile::rename(ProgramSignature::SignaturePath(other), signatureFile));
+        } else if (signature.startsWith(QLatin1String("program:"))) {
+            SignAsMaker(copy, QStringLiteral("ZQConnect"), signature);
+        } else if (signature == QLatin1String("damaged")) {
+            SignAsMaker(copy, QStringLiteral("ZQConnect"));
+            QFile file(signatureFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray text = file.readAll();
+            text[text.indexOf('\n') + 10] ^= 1;
+            QVERIFY(file.seek(0) && file.write(text) == text.size());
+        } else if (signature == QLatin1String("legacy")) {
+            QTemporaryDir keys;
+            QProcess sign;
+            sign.start("minisign", {"-S", "-l", "-s", QStringLiteral(ZQ_DEMO_UPDATE_KEY_FILE), "-m", copy,
+                                    "-t", ProgramSignature::TrustedComment("ZQConnect", "1_00001")});
+            QVERIFY(sign.waitForFinished(30000) && sign.exitCode() == 0);
+        }
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(handedOver(), QString());
+        QCOMPARE(FEnds, 0);
+        QVERIFY(QFileInfo::exists(copy));
+
+        // Signed as the maker signs, the same copy is handed over.
+        SignAsMaker(copy, QStringLiteral("ZQConnect"));
+        QVERIFY(connector->UpdateAvailable());
+        QCOMPARE(handedOver(), copy);
+    }
+
+    // A signed older program renamed as a newer one is no newer program.
+    void aSignedOlderProgramRenamedAsNewerIsNotRun()
+    {
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.0.0.5"));
+        const QString copy = FFolder.filePath(QStringLiteral("ZQConnect.1_00009"));
+        WriteVersionedCopy(program(), copy, QStringLiteral("1.0.0.1"));
+        SignAsMaker(copy, QStringLiteral("ZQConnect"),
+                    ProgramSignature::TrustedComment("ZQConnect", "1_00009"));
+        QVERIFY(!connector->UpdateAvailable());
+        SignAsMaker(copy, QStringLiteral("ZQConnect"));
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(handedOver(), QString());
+    }
+
+    // An updater fetched without a valid signature is deleted, never installed or run.
+    void aFetchedUpdaterWithoutSignatureIsDeleted_data()
+    {
+        QTest::addColumn<bool>("withSignature");
+        QTest::newRow("no signature") << false;
+        QTest::newRow("a signature for another program") << true;
+    }
+
+    void aFetchedUpdaterWithoutSignatureIsDeleted()
+    {
+        QFETCH(bool, withSignature);
+        const TStaticHttpServer server;
+        QVERIFY2(server.Error().isEmpty(), qPrintable(server.Error()));
+        DownloadServer::SetAddress(server.Address());
+        auto connector = programOf(QStringLiteral("1.0.0.0"), false);
+        const QString published = server.Folder() + QStringLiteral("/Downloads/Exedatei/ZQUpdater");
+        QDir().mkpath(server.Folder() + QStringLiteral("/Downloads/Exedatei"));
+        WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH), published, QString());
+        if (withSignature)
+            SignAsMaker(published, QStringLiteral("ZQConnect"));
+        QVERIFY(!connector->EnsureUpdaterPresent());
+        QVERIFY(!QFileInfo::exists(FFolder.filePath(QLatin1String(UpdaterFileName))));
+        QCOMPARE(QDir(FFolder.filePath(QStringLiteral("ZQVersions"))).entryList({"ZQUpdater*"}, QDir::Files),
+                 QStringList());
+    }
+
+    // The check with a key that minisign made, for a file that minisign signed.
+    void aMinisignKeyAndSignatureAreAccepted()
+    {
+        QTemporaryDir keys;
+        QProcess generate;
+        generate.start("minisign", {"-G", "-W", "-p", keys.filePath("k.pub"), "-s", keys.filePath("k.key")});
+        QVERIFY(generate.waitForFinished(30000) && generate.exitCode() == 0);
+        const QString file = keys.filePath("ZQConnect");
+        WriteVersionedCopy(QCoreApplication::applicationFilePath(), file, QStringLiteral("1.2.3.4"));
+        QProcess sign;
+        sign.start("minisign", {"-S", "-s", keys.filePath("k.key"), "-m", file, "-t",
+                                ProgramSignature::TrustedComment("ZQConnect", "1_20304")});
+        QVERIFY(sign.waitForFinished(30000) && sign.exitCode() == 0);
+        QFile publicKey(keys.filePath("k.pub"));
+        QVERIFY(publicKey.open(QIODevice::ReadOnly));
+        const std::optional<Minisign::TPublicKey> key = Minisign::ReadPublicKey(publicKey.readAll());
+        QVERIFY(key);
+        QCOMPARE(ProgramSignature::Check(file, QStringLiteral("ZQConnect"), key), QString());
+        QVERIFY(!ProgramSignature::Check(file, QStringLiteral("ZQConnect")).isEmpty()); // not the build's key
     }
 
     void listsThatAreNoListsEndTheCheck_data()
@@ -339,6 +475,7 @@ private slots:
                            QStringLiteral("1.20.1.15"));
         QFile::setPermissions(FFolder.filePath(QStringLiteral("ZQUpdater.1_200115")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        SignAsMaker(FFolder.filePath(QStringLiteral("ZQUpdater.1_200115")), QStringLiteral("ZQUpdater"));
         QVERIFY(connector->EnsureUpdaterPresent());
         const QFileInfo updater(FFolder.filePath(QLatin1String(UpdaterFileName)));
         QCOMPARE(TMyToolsEXE::getVersionNR(updater.filePath(), false), QStringLiteral("1_200115"));

@@ -19,6 +19,8 @@ void call(const QStringList& AWords);
 void download(const QStringList& AWords);
 void downlist(const QStringList& AWords);
 void updaterArgs(const QStringList& AWords);
+void sign(const QStringList& AWords);
+void verify(const QStringList& AWords);
 
 // What a command asked for failed (the server refused a change, a download failed); the message says
 // what, on standard output, and the tool ends with status 1.

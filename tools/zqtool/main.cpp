@@ -32,7 +32,13 @@ constexpr char Usage[] =
     "  downlist show URL|FILE                 a download list (Down.json) as a table, addresses\n"
     "                                         without their credentials\n"
     "  updater-args TEXT                      the fields of an updater parameter text (\"JSON-\" or "
-    "legacy)\n";
+    "legacy)\n"
+    "  sign --key SECRETKEY [--program NAME] FILE\n"
+    "                                         writes FILE.minisig, signed for the program and the file's\n"
+    "                                         version key (NAME: the file name up to its first dot)\n"
+    "  verify [--key PUBLICKEY] [--program NAME] FILE\n"
+    "                                         checks FILE.minisig (by the build's update key unless a\n"
+    "                                         key is given); exits with 1 and the reason when invalid\n";
 
 using TCommand = std::function<void(const QStringList&)>;
 
@@ -48,6 +54,8 @@ const std::map<QString, TCommand> Commands = {
     {QStringLiteral("download"), ZQToolCommands::download},
     {QStringLiteral("downlist"), ZQToolCommands::downlist},
     {QStringLiteral("updater-args"), ZQToolCommands::updaterArgs},
+    {QStringLiteral("sign"), ZQToolCommands::sign},
+    {QStringLiteral("verify"), ZQToolCommands::verify},
 };
 
 constexpr int ExitFailed = 1;
