@@ -32,7 +32,7 @@ zq_build() {
     cmake --build "$ZQ_BUILD" -j "$(nproc)"
 }
 
-ZQ_FUZZ_TARGETS=(fuzz_packetcodec fuzz_elfversion fuzz_restrequest fuzz_restanswer fuzz_settingsfiles fuzz_downlist fuzz_updaterargs)
+ZQ_FUZZ_TARGETS=(fuzz_packetcodec fuzz_elfversion fuzz_restrequest fuzz_restanswer fuzz_settingsfiles fuzz_downlist fuzz_updaterargs fuzz_minisig)
 
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in build-fuzz and runs
 # each for a few seconds from its seed corpus in fuzz/corpus (copied, so the repository stays as it is).

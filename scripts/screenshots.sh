@@ -9,17 +9,8 @@ zq_runtime_dir
 
 work=$(mktemp -d /tmp/zq-screenshots.XXXXXX)
 trap 'kill "${ZQ_SERVER_PID:-}" 2>/dev/null || true; wait "${ZQ_SERVER_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
-# The program trusts the certificate authority of ./run's server folder: the fresh demo data is served
-# with that folder's certificates (made by a first start when it has none yet).
-certificates="$ZQ_ROOT/run-work/server"
-if [ ! -f "$certificates/server.pem" ]; then
-    [ -f "$certificates/zq.sqlite3" ] || "$ZQ_BUILD/standin/server/zqserver" --demo "$certificates" >/dev/null
-    zq_start_server "$certificates"
-    kill "$ZQ_SERVER_PID"
-    wait "$ZQ_SERVER_PID" 2>/dev/null || true
-fi
+# Every data folder's server certificate is signed by the demo authority that the build trusts.
 "$ZQ_BUILD/standin/server/zqserver" --demo "$work/server" >/dev/null
-cp "$certificates"/ca.pem "$certificates"/server.pem "$certificates"/server.key "$work/server/"
 zq_start_server "$work/server"
 
 # picture name, demo user, page index (0 home, 1 downloads, 2 customers, 3 updates, 4 settings), and

@@ -62,8 +62,8 @@ QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& A
     if (!FUserName.isEmpty())
         headers.append(
             {"Authorization", "Basic " + (FUserName + QLatin1Char(':') + FPassword).toUtf8().toBase64()});
-    for (const QString& file : std::exchange(FCaFiles, {}))
-        AddCaCertificates(QSslCertificate::fromPath(file));
+    for (const QByteArray& pem : std::exchange(FCaPems, {}))
+        AddCaCertificates(QSslCertificate::fromData(pem));
 
     emit Waiting(true);
     const auto ended = qScopeGuard([this] { emit Waiting(false); });

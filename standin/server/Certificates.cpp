@@ -1,5 +1,6 @@
 #include "standin/server/Certificates.h"
 
+#include "standin/server/DemoKeys.h"
 #include "util/ZQError.h"
 
 #include <QDir>
@@ -19,6 +20,13 @@ void openssl(const QString& AFolder, const QStringList& AArguments)
                            .arg(QString::fromLocal8Bit(process.readAllStandardError()).simplified()));
 }
 
+void writeFile(const QString& APath, const QByteArray& AContent)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(AContent) != AContent.size())
+        throw EZQError(QStringLiteral("cannot write %1").arg(APath));
+}
+
 } // namespace
 
 namespace Certificates {
@@ -26,24 +34,22 @@ namespace Certificates {
 void Ensure(const QString& AFolder)
 {
     const QDir folder(AFolder);
-    if (folder.exists(QStringLiteral("ca.pem")) && folder.exists(QStringLiteral("server.pem")) &&
+    QFile authority(folder.filePath(QStringLiteral("ca.pem")));
+    const bool demoAuthority =
+        authority.open(QIODevice::ReadOnly) && authority.readAll() == ZQDemoKeys::CaPem;
+    authority.close();
+    if (demoAuthority && folder.exists(QStringLiteral("server.pem")) &&
         folder.exists(QStringLiteral("server.key")))
         return;
-    const QStringList ellipticKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    openssl(AFolder,
-            QStringList{"req", "-x509"} + ellipticKey +
-                QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "3650", "-subj",
-                            "/CN=ZQConnect stand-in CA", "-addext", "basicConstraints=critical,CA:TRUE",
-                            "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-    openssl(AFolder,
-            QStringList{"req"} + ellipticKey +
-                QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"});
-    QFile extensions(folder.filePath(QStringLiteral("server.ext")));
-    if (!extensions.open(QIODevice::WriteOnly))
-        throw EZQError(QStringLiteral("cannot write %1").arg(extensions.fileName()));
-    extensions.write("subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                     "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
-    extensions.close();
+    // The demo authority, which builds other than Release trust; a folder made by an older stand-in gets it
+    // and a server certificate signed by it.
+    writeFile(folder.filePath(QStringLiteral("ca.pem")), ZQDemoKeys::CaPem);
+    writeFile(folder.filePath(QStringLiteral("ca.key")), ZQDemoKeys::CaKey);
+    openssl(AFolder, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                      "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"});
+    writeFile(folder.filePath(QStringLiteral("server.ext")),
+              "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+              "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
     openssl(AFolder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                       "-CAcreateserial", "-out", "server.pem", "-days", "3650", "-extfile", "server.ext"});
 }

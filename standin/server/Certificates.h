@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The TLS certificates of the stand-in: a certificate authority "ca.pem", which clients trust, and the
-// server's certificate for 127.0.0.1 and localhost signed by it. Made once with openssl, in the data folder.
+// The TLS certificates of the stand-in: the demo certificate authority "ca.pem" (standin/keys/demo-ca.pem,
+// which builds other than Release trust), and the server's certificate for 127.0.0.1 and localhost signed
+// by it, made once with openssl in the data folder.
 namespace Certificates {
 
 // Makes them when they are missing; throws EZQError when openssl fails.

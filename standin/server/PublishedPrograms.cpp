@@ -1,7 +1,7 @@
 #include "standin/server/PublishedPrograms.h"
 
 #include "download/DownList.h"
-#include "standin/server/DemoUpdateKey.h"
+#include "standin/server/DemoKeys.h"
 #include "update/ProgramSignature.h"
 #include "util/ElfVersionNote.h"
 #include "util/FileVersion.h"
@@ -44,7 +44,7 @@ QString TPublishedPrograms::Sha256Of(const QString& APath, const QString& AVersi
 void TPublishedPrograms::EnsureSigned(const QString& APath, const QString& AVersionKey) const
 {
     try {
-        const Minisign::TSecretKey key = Minisign::ReadSecretKey(QByteArray(ZQDemoUpdateKey::SecretKey));
+        const Minisign::TSecretKey key = Minisign::ReadSecretKey(QByteArray(ZQDemoKeys::UpdateSecretKey));
         const QString program = QFileInfo(APath).fileName();
         if (ProgramSignature::Check(APath, program, Minisign::PublicKeyOf(key)).isEmpty())
             return;

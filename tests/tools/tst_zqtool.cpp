@@ -142,6 +142,36 @@ private slots:
         QCOMPARE(QProcess::execute(copy, {"version-key", copy}), 0); // still a working program
     }
 
+    // What zqtool signs, minisign verifies; zqtool verify tells a valid signature from one for another
+    // program, another key or a changed file, with exit status 1 and the reason.
+    void signAndVerify()
+    {
+        const QString copy = FDir.filePath(QStringLiteral("ZQUpdater.1_20304"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(QStringLiteral(ZQTOOL_PATH), copy));
+        QCOMPARE(runTool({"set-version", copy, "1.2.3.4"}).exitCode, 0);
+        const TToolRun signedRun = runTool({"sign", "--key", QStringLiteral(ZQ_DEMO_KEY) + ".key", copy});
+        QCOMPARE(signedRun.exitCode, 0);
+        QCOMPARE(signedRun.output, (copy + ".minisig: program:ZQUpdater version:1_20304\n").toUtf8());
+        QProcess minisign;
+        minisign.start("minisign", {"-V", "-p", QStringLiteral(ZQ_DEMO_KEY) + ".pub", "-m", copy});
+        QVERIFY(minisign.waitForFinished(30000));
+        QCOMPARE(minisign.exitCode(), 0);
+        QVERIFY(
+            minisign.readAllStandardOutput().contains("Trusted comment: program:ZQUpdater version:1_20304"));
+
+        QCOMPARE(runTool({"verify", copy}).output,
+                 QByteArray("Signatur gültig: program:ZQUpdater version:1_20304\n"));
+        const TToolRun otherProgram = runTool({"verify", "--program", "ZQConnect", copy});
+        QCOMPARE(otherProgram.exitCode, 1);
+        QVERIFY(otherProgram.output.startsWith("Signatur ungültig: die Signatur gilt für"));
+        QCOMPARE(runTool({"set-version", copy, "1.2.3.5"}).exitCode, 0);
+        const TToolRun changed = runTool({"verify", copy});
+        QCOMPARE(changed.exitCode, 1);
+        QCOMPARE(changed.output, QByteArray("Signatur ungültig: die Signatur passt nicht zur Datei\n"));
+        QCOMPARE(runTool({"sign", "--key", copy, copy}).exitCode, 2); // no key
+    }
+
     void callAsksTheServer()
     {
         TServerFixture server;
