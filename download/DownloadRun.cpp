@@ -81,9 +81,11 @@ QString TDownloadRun::TemporaryName(const QString& AFilename)
 
 bool TDownloadRun::IsPlainFileName(const QString& AName)
 {
+    // A name longer than the file system takes (255 bytes) could never be renamed into place.
+    constexpr qsizetype MaxNameBytes = 255;
     return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..") &&
            !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\')) &&
-           !AName.contains(QChar(0));
+           !AName.contains(QChar(0)) && AName.toUtf8().size() <= MaxNameBytes;
 }
 
 void TDownloadRun::AddError(const QString& AText)
@@ -209,7 +211,8 @@ void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString&
     // body; the size probed before only scales the bars (a file may change in between, a server may not
     // announce a size).
     const bool complete = response.transported && response.status < 400 && FErrors.size() == errorsBefore;
-    Log(complete ? QStringLiteral("Download erfolgreich abgeschlossen") : QStringLiteral("Download fehlerhaft"));
+    Log(complete ? QStringLiteral("Download erfolgreich abgeschlossen")
+                 : QStringLiteral("Download fehlerhaft"));
     FRunDone += std::clamp<qint64>(stored, 0, ASize);
 
     if (!complete) {
@@ -219,10 +222,13 @@ void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString&
     // One step that replaces the target: it is never missing and never half written.
     std::error_code failure;
     std::filesystem::rename(ATemporaryPath.toStdString(), AFinalPath.toStdString(), failure);
-    if (failure)
+    if (failure) {
+        // No path leaves a temporary file behind.
+        QFile::remove(ATemporaryPath);
         throw EZQError(
             QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden: %2")
                 .arg(QDir::toNativeSeparators(AFinalPath), QString::fromStdString(failure.message())));
+    }
 }
 
 void TDownloadRun::ListRun(QList<TDownFile>& AList, const QString& AFolder, bool AAsUpdateVersion)

@@ -268,11 +268,25 @@ private slots:
         for (const char* name : {"../evil", "", ".", "..", "sub/x", "a\\b", "/tmp/evil"})
             list << entry(source, QString::fromUtf8(name));
         list << entry(source, "ok.txt", "../ausbruch.txt") << entry(source, "gut.txt");
+        // Longer than a file system takes: it could never be renamed into place.
+        list << entry(source, "ZQConnect." + QString(300, QLatin1Char('9')));
         TDownloadRun run{TMyProxyConf()};
         run.ListRun(list, inner, true);
-        QCOMPARE(run.Errors().size(), 8);
+        QCOMPARE(run.Errors().size(), 9);
         QVERIFY(run.Errors().first().startsWith("Der Dateiname \"../evil\" ist nicht zulässig."));
         QCOMPARE(QDir(inner).entryList(QDir::Files), QStringList{"gut.txt"});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // A transfer whose file cannot be put into place (a folder of that name is in the way) fails and
+    // leaves no temporary file behind.
+    void aTargetThatCannotBeReplacedLeavesNothingBehind()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath("blocked/inside"));
+        TDownloadRun run{TMyProxyConf()};
+        QVERIFY_THROWS_EXCEPTION(
+            EZQError, run.OneFile(fileUrl("Extra", "Sonderfreigabe.txt"), folder.filePath("blocked")));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 
