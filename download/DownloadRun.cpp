@@ -102,7 +102,7 @@ void TDownloadRun::Log(const QString& ALine)
 }
 
 TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink,
-                                              qint64 AExpectedSize)
+                                              qint64 AExpectedSize, qint64 AMaxBodyBytes)
 {
     TResponse response;
     const QUrl url(AURL);
@@ -138,6 +138,11 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         bodyBytes += chunk.size();
         if (!ASink || status >= 400 || !sinkError.isEmpty())
             return; // an error page is no part of the file
+        if (AMaxBodyBytes >= 0 && received + chunk.size() > AMaxBodyBytes) {
+            sinkError = QStringLiteral("die Antwort ist größer als %1 KiB").arg(AMaxBodyBytes / 1024);
+            reply->abort();
+            return;
+        }
         if (ASink->write(chunk) != chunk.size()) {
             sinkError = ASink->errorString();
             reply->abort();
@@ -289,7 +294,7 @@ QString TDownloadRun::GetText(const QString& AURL)
     QBuffer body;
     body.open(QIODevice::WriteOnly);
     const qsizetype errorsBefore = FErrors.size();
-    const TResponse response = Request("GET", AURL, &body, 0);
+    const TResponse response = Request("GET", AURL, &body, 0, MaxTextBytes);
     if (!response.transported || response.status >= 400 || FErrors.size() > errorsBefore)
         return {};
     // The character set the server declares; UTF-8 when it declares none or one unknown here.

@@ -36,8 +36,10 @@ public:
     // Transfers one file to the path ATarget.
     void OneFile(const QString& AURL, const QString& ATarget);
     // The body of a GET as text in its declared character set (UTF-8 when none is declared); empty on any
-    // failure, an error status included.
+    // failure, an error status included, and for a body beyond MaxTextBytes.
     QString GetText(const QString& AURL);
+    // Texts such as the download list are a few KiB: more is no such text, and is not held.
+    static constexpr qint64 MaxTextBytes = 4 * 1024 * 1024;
 
     // Starts a run afresh: empty error list, counters at zero.
     void Reset();
@@ -67,7 +69,9 @@ private:
     };
 
     // One request. A body goes to ASink as it arrives; progress is reported against AExpectedSize.
-    TResponse Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink, qint64 AExpectedSize);
+    // A body beyond AMaxBodyBytes (when not negative) is cut off as a failure.
+    TResponse Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink, qint64 AExpectedSize,
+                      qint64 AMaxBodyBytes = -1);
     qint64 ProbeSize(const QString& AURL);
     // Transfers one file into the folder under ATemporaryName and puts it in place as AFinalName.
     void TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,

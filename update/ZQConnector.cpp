@@ -187,11 +187,13 @@ bool TZQConnector::QuickUpdateAvailable()
     if (!IsFunctionNecessary(QLatin1String(QuickUpdateFunction), QuickUpdateMinutes))
         return false;
     const auto window = CheckWindow();
-    if (!window->hasConnection())
+    // Read once: a body without the list's start is no list (no server, an error page).
+    const QString text = window->GetUpdateJSONFile();
+    if (!text.contains(QLatin1String(DownListMarker)))
         return false;
     std::unique_ptr<TZQDirectDownloadFileList> list;
     try {
-        list = TZQDirectDownloadFileList::FromJsonText(window->GetUpdateJSONFile());
+        list = TZQDirectDownloadFileList::FromJsonText(text);
     } catch (const EZQError&) {
         return false; // not a download list: the start goes on
     }

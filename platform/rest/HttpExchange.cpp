@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QSslSocket>
 #include <QTimer>
 #include <optional>
@@ -13,41 +14,62 @@ namespace {
 const QString TimedOut = QStringLiteral("Operation timed out");
 const QString Damaged = QStringLiteral("The server's answer is damaged");
 
-// The chunked body at the front of ABuffer, when it is complete; AConsumed tells how far it went.
-std::optional<QByteArray> chunkedBody(const QByteArray& ABuffer, qsizetype& AConsumed)
+// A chunk's size line is a few hex digits; anything much longer is no chunked body.
+constexpr qsizetype MaxChunkLineBytes = 4096;
+
+const QString TooLarge =
+    QStringLiteral("Die Antwort des Servers ist größer als %1 MiB und wird nicht angenommen.")
+        .arg(THttpExchange::MaxBodyBytes / (1024 * 1024));
+
+// A chunked body read as it arrives: each call takes the complete chunks at the front of the buffer out
+// of it, so that every byte is looked at once however the body is split.
+class TChunkedBody
 {
-    QByteArray body;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype lineEnd = ABuffer.indexOf("\r\n", pos);
-        if (lineEnd < 0)
-            return std::nullopt;
-        bool ok = false;
-        const qlonglong size =
-            ABuffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0 || size > THttpExchange::MaxBodyBytes - body.size())
-            throw EZQError(Damaged);
-        pos = lineEnd + 2;
-        if (size == 0) {
-            // Trailer lines, if any, up to an empty line.
-            while (true) {
-                const qsizetype end = ABuffer.indexOf("\r\n", pos);
-                if (end < 0)
-                    return std::nullopt;
-                const bool empty = end == pos;
-                pos = end + 2;
-                if (empty)
-                    break;
+public:
+    // True once the last chunk and the trailer are in.
+    bool Take(QByteArray& ABuffer)
+    {
+        qsizetype pos = 0;
+        const auto consumed = qScopeGuard([&] { ABuffer.remove(0, pos); });
+        while (true) {
+            const qsizetype lineEnd = ABuffer.indexOf("\r\n", pos);
+            if (lineEnd < 0) {
+                if (ABuffer.size() - pos > MaxChunkLineBytes)
+                    throw EZQError(Damaged);
+                return false;
             }
-            AConsumed = pos;
-            return body;
+            if (FTrailer) {
+                const bool empty = lineEnd == pos;
+                pos = lineEnd + 2;
+                if (empty)
+                    return true;
+                continue;
+            }
+            bool ok = false;
+            const qlonglong size =
+                ABuffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0)
+                throw EZQError(Damaged);
+            if (size > THttpExchange::MaxBodyBytes - FBody.size())
+                throw EZQError(TooLarge);
+            if (size == 0) {
+                FTrailer = true;
+                pos = lineEnd + 2;
+                continue;
+            }
+            if (ABuffer.size() < lineEnd + 2 + size + 2)
+                return false;
+            FBody += ABuffer.mid(lineEnd + 2, size);
+            pos = lineEnd + 2 + size + 2;
         }
-        if (ABuffer.size() < pos + size + 2)
-            return std::nullopt;
-        body += ABuffer.mid(pos, size);
-        pos += size + 2;
     }
-}
+
+    QByteArray& Body() { return FBody; }
+
+private:
+    QByteArray FBody;
+    bool FTrailer = false;
+};
 
 } // namespace
 
@@ -150,16 +172,18 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
 
     const bool keepAlive = status.first() == "HTTP/1.1" && answer.Header("connection").toLower() != "close";
     if (answer.Header("transfer-encoding").toLower().contains("chunked")) {
-        qsizetype consumed = 0;
-        std::optional<QByteArray> body;
-        WaitFor([&] { return (body = chunkedBody(FBuffer, consumed)).has_value(); }, remaining());
-        if (!body)
+        TChunkedBody body;
+        bool complete = false;
+        WaitFor([&] { return complete = body.Take(FBuffer); }, remaining());
+        if (!complete)
             throw broken();
-        answer.body = *body;
+        answer.body = std::move(body.Body());
     } else if (const QByteArray length = answer.Header("content-length"); !length.isEmpty()) {
         const qlonglong size = length.toLongLong(&ok);
-        if (!ok || size < 0 || size > MaxBodyBytes)
+        if (!ok || size < 0)
             throw EZQError(Damaged);
+        if (size > MaxBodyBytes)
+            throw EZQError(TooLarge);
         WaitFor([&] { return FBuffer.size() >= size; }, remaining());
         if (FBuffer.size() < size)
             throw broken();
@@ -168,7 +192,7 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
         // No length: the body ends with the connection.
         WaitFor([&] { return FBuffer.size() > MaxBodyBytes; }, remaining());
         if (FSocket->state() != QAbstractSocket::UnconnectedState)
-            throw EZQError(FBuffer.size() > MaxBodyBytes ? Damaged : TimedOut);
+            throw EZQError(FBuffer.size() > MaxBodyBytes ? TooLarge : TimedOut);
         answer.body = FBuffer;
         FSocket.reset();
     }

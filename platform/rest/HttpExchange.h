@@ -43,7 +43,9 @@ public:
 
     // The most an answer's head and body may hold.
     static constexpr qsizetype MaxHeadBytes = 64 * 1024;
-    static constexpr qsizetype MaxBodyBytes = 1024 * 1024 * 1024;
+    // Far above the largest table a page loads (100,000 customers are a few MiB), far below what would
+    // take the machine's memory.
+    static constexpr qsizetype MaxBodyBytes = 256 * 1024 * 1024;
 
 private:
     void Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);

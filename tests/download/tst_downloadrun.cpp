@@ -257,6 +257,19 @@ private slots:
         QCOMPARE(tool.exitCode(), stored < 0 ? 1 : 0);
     }
 
+    // A text such as the download list is held only up to its bound: a larger body is refused without
+    // being kept.
+    void textsBeyondTheirBoundAreRefused()
+    {
+        writeFile(area("Extra/klein.json"), QByteArray(1024 * 1024, 'a'));
+        writeFile(area("Extra/riesig.json"), QByteArray(TDownloadRun::MaxTextBytes + 1, 'a'));
+        TDownloadRun run{TMyProxyConf()};
+        QCOMPARE(run.GetText(QString(fileUrl("Extra", "klein.json")).replace('\\', '/')).size(), 1024 * 1024);
+        QVERIFY(run.Errors().isEmpty());
+        QCOMPARE(run.GetText(QString(fileUrl("Extra", "riesig.json")).replace('\\', '/')), QString());
+        QVERIFY2(run.Errors().join('|').contains("größer als 4096 KiB"), qPrintable(run.Errors().join('|')));
+    }
+
     // Names come from the server: none may reach outside the folder.
     void hostileNamesStayInTheFolder()
     {

@@ -236,6 +236,17 @@ private slots:
         QTest::newRow("a length beyond the body, then the end")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{}") << true
             << "Error in request execution: ";
+        // More than the client holds: refused at once in German, without reading it.
+        const QString tooLarge = QStringLiteral("Error in request execution: Die Antwort des Servers ist "
+                                                "größer als 256 MiB und wird nicht angenommen.");
+        QTest::newRow("a length beyond the bound")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n{}") << true << tooLarge;
+        QTest::newRow("a chunk beyond the bound")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000001\r\n{}") << true
+            << tooLarge;
+        QTest::newRow("a chunk size line without end")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + QByteArray(5000, '1')
+            << true << "Error in request execution: The server's answer is damaged";
     }
 
     // The client reads every answer form of HTTP/1.1, calls twice over a kept (or renewed) connection, and
