@@ -5,25 +5,39 @@
 #include "util/ZQError.h"
 
 #include <QDeadlineTimer>
+#include <QSet>
 #include <cstring>
 
 namespace {
 
 const QString Refused = QStringLiteral("Die Abfrage wurde abgelehnt: ");
 
-// The query connection holds nothing but the scoped tables; this keeps a statement to reading them.
-int authorize(void*, int AAction, const char* AThird, const char* AFourth, const char*, const char*)
+// The functions a client's reads need. Every other one is refused: one call of a function runs without
+// the statement's time bound (instr of two long texts is quadratic), and some hand out addresses
+// (fts3_tokenizer) or build huge values (printf, zeroblob, randomblob, replace).
+const QSet<QByteArray> AllowedFunctions = {
+    "count",    "min",       "max",      "sum",   "total", "avg",    "group_concat", "coalesce",
+    "ifnull",   "nullif",    "iif",      "lower", "upper", "length", "substr",       "substring",
+    "trim",     "ltrim",     "rtrim",    "abs",   "round", "typeof", "date",         "time",
+    "datetime", "julianday", "strftime", "like",  "char",  "unicode"};
+
+// The query connection holds nothing but the scoped tables; this keeps a statement to reading them with
+// the functions above. ADenied receives the name of a refused function.
+int authorize(void* ADenied, int AAction, const char* AThird, const char* AFourth, const char*, const char*)
 {
     switch (AAction) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_READ:
-        return AThird && (std::strncmp(AThird, "sqlite_", 7) == 0 || std::strncmp(AThird, "pragma_", 7) == 0)
+        return AThird && (qstrnicmp(AThird, "sqlite_", 7) == 0 || qstrnicmp(AThird, "pragma_", 7) == 0)
                    ? SQLITE_DENY
                    : SQLITE_OK;
     case SQLITE_FUNCTION:
-        return AFourth && std::strcmp(AFourth, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+        if (AFourth && AllowedFunctions.contains(QByteArray(AFourth).toLower()))
+            return SQLITE_OK;
+        *static_cast<QByteArray*>(ADenied) = AFourth ? QByteArray(AFourth) : QByteArray();
+        return SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }
@@ -104,7 +118,10 @@ TReadQuery::TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std:
     sqlite3_limit(query, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
     sqlite3_limit(query, SQLITE_LIMIT_SQL_LENGTH, 1024 * 1024);
     sqlite3_limit(query, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_set_authorizer(query, authorize, nullptr);
+    // LIKE compares in time of the text's length times the pattern's: short patterns keep it bounded.
+    sqlite3_limit(query, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 256);
+    sqlite3_db_config(query, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_set_authorizer(query, authorize, &FDeniedFunction);
 }
 
 QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, const QString& ASql)
@@ -115,11 +132,18 @@ QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, cons
     const QByteArray sql = ASql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
+    FDeniedFunction.clear();
     if (sqlite3_prepare_v2(query.Handle(), sql.constData(), int(sql.size()), &prepared, &tail) != SQLITE_OK)
-        throw EZQError(Refused + query.ErrorText());
+        throw EZQError(Refused + (FDeniedFunction.isEmpty()
+                                      ? query.ErrorText()
+                                      : QStringLiteral("die Funktion %1 ist nicht erlaubt.")
+                                            .arg(QString::fromUtf8(FDeniedFunction))));
     if (!prepared)
         throw EZQError(QStringLiteral("Die Abfrage ist leer."));
     TSqliteStatement statement(query, prepared);
+    // EXPLAIN shows the engine's inner workings, heap addresses among them.
+    if (sqlite3_stmt_isexplain(prepared))
+        throw EZQError(Refused + QStringLiteral("EXPLAIN ist nicht erlaubt."));
 
     sqlite3_stmt* second = nullptr;
     const int secondStatus =

@@ -35,4 +35,5 @@ private:
     TScopedTables FTables;
     TQueryLimits FLimits;
     const std::atomic_bool& FStopping;
+    QByteArray FDeniedFunction; // the function the authorizer refused while preparing
 };

@@ -237,8 +237,31 @@ private slots:
         QTest::newRow("endless rows")
             << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c"
             << "mehr als 5000 Zeilen";
+        // One call of a function would run past the statement's bound, build a huge value or hand out an
+        // address: only the functions reads need are allowed.
         QTest::newRow("a huge blob") << "SELECT length(randomblob(1000000000))"
-                                     << "too big";
+                                     << "die Funktion randomblob ist nicht erlaubt";
+        QTest::newRow("quadratic instr")
+            << "SELECT instr(printf('%.*c',3200000,'a'), printf('%.*c',1600000,'a')||'b')"
+            << "ist nicht erlaubt";
+        QTest::newRow("replace") << "SELECT length(replace(customername, 'a', customername)) FROM Customer"
+                                 << "die Funktion replace ist nicht erlaubt";
+        QTest::newRow("zeroblob") << "SELECT length(zeroblob(1000000000))"
+                                  << "die Funktion zeroblob ist nicht erlaubt";
+        QTest::newRow("a long like pattern")
+            << "SELECT count(*) AS n FROM Customer WHERE customername LIKE '" + QString("%a").repeated(300) +
+                   "'"
+            << "too complex";
+        QTest::newRow("group_concat of large values")
+            << "WITH RECURSIVE c(x, n) AS (SELECT 'x', 0 UNION ALL SELECT x||x, n+1 FROM c WHERE n<30) "
+               "SELECT length(group_concat(x)) AS n FROM c"
+            << "too big";
+        QTest::newRow("tokenizer address") << "SELECT hex(fts3_tokenizer('simple'))"
+                                           << "ist nicht erlaubt";
+        QTest::newRow("explain") << "EXPLAIN SELECT * FROM Customer"
+                                 << "EXPLAIN ist nicht erlaubt";
+        QTest::newRow("schema in capitals") << "SELECT sql FROM SQLITE_MASTER"
+                                            << "abgelehnt";
         QTest::newRow("twenty joined tables")
             << "SELECT count(*) FROM Customer a, Customer b, Customer c, Customer d, Customer e, Customer f, "
                "Customer g, Customer h, Customer i, Customer j, Customer k, Customer l, Customer m, Customer "
