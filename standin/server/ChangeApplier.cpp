@@ -25,9 +25,11 @@ const QString ChangeIdColumn = QStringLiteral("chachedupdateid");
 const QString ChangedMeanwhile =
     QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer geändert. Bitte die Ansicht "
                    "aktualisieren und die Änderung erneut eingeben.");
-const QString DeletedMeanwhile =
-    QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht. Bitte die Ansicht "
-                   "aktualisieren.");
+// A row that is gone and a row the user may not see get the same answer: nobody learns which ids exist
+// in other organisations.
+const QString DeletedMeanwhile = QStringLiteral(
+    "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht oder ist für Sie nicht "
+    "zugänglich. Bitte die Ansicht aktualisieren.");
 
 // Whether a stored value is the one the client loaded: the same moment for a date, the same number, the
 // same text. No value and the empty text are alike, as the client's edits do not tell them apart.
@@ -52,10 +54,12 @@ bool sameValue(const QVariant& AStored, const QVariant& AOriginal)
     }
 }
 
-// Refuses a change or deletion of a row that is gone; asked before the rights, which need the row.
-void requireRowThere(TSqliteDb& ADb, const QString& ATable, qint64 AId)
+// Refuses a change or deletion of a row that is gone or that the user cannot read; asked before the
+// rights, which speak of rows the user sees.
+void requireRowThere(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, qint64 AId)
 {
-    TSqliteStatement row(ADb, QStringLiteral("SELECT 1 FROM main.%1 WHERE id=?").arg(ATable));
+    TSqliteStatement row(ADb, QStringLiteral("SELECT 1 FROM main.%1 WHERE id=? AND (%2)")
+                                  .arg(ATable, AccessRules::RowCondition(AUser, ATable)));
     row.Bind(1, AId);
     if (!row.Step())
         throw EZQError(DeletedMeanwhile);
@@ -153,7 +157,7 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
     }
     case TDelta::TKind::Modify: {
         const qint64 id = keyOf(ADelta);
-        requireRowThere(ADb, ATable, id);
+        requireRowThere(ADb, AUser, ATable, id);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, false));
         requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals);
         if (ATable == ZQParams::TableOrgauser && !HasRight(AUser.rights, ZQParams::RightAdmin)) {
@@ -179,7 +183,7 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
     }
     case TDelta::TKind::Delete: {
         const qint64 id = keyOf(ADelta);
-        requireRowThere(ADb, ATable, id);
+        requireRowThere(ADb, AUser, ATable, id);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, true));
         requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals);
         // An update takes its releases with it: none may point at an update that is gone.
@@ -212,6 +216,18 @@ QString ApplyChangeLog(TSqliteDb& ADb, const TServerUser& AUser, const QString& 
             applyOne(ADb, AUser, ATable, columns, required, delta);
         ADb.Exec(QStringLiteral("COMMIT"));
         return {};
+    } catch (const ESqliteError& error) {
+        ADb.Exec(QStringLiteral("ROLLBACK"));
+        if (error.Code() != SQLITE_CONSTRAINT)
+            return error.Message();
+        // The database's own words would name other rows' tables and columns ("UNIQUE constraint failed:
+        // Orgauser.email"): the user reads what it means. Required values are checked before, so a user's
+        // remaining constraint is the unique e-mail address.
+        if (ATable == ZQParams::TableOrgauser)
+            return QStringLiteral(
+                "Diese E-Mail-Adresse kann nicht verwendet werden. Bitte eine andere eingeben.");
+        return QStringLiteral(
+            "Die Änderung widerspricht einer Regel der Datenbank und wurde nicht gespeichert.");
     } catch (const EZQError& error) {
         ADb.Exec(QStringLiteral("ROLLBACK"));
         return error.Message();

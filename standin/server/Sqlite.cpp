@@ -68,7 +68,7 @@ bool TSqliteStatement::Step()
         return true;
     if (status == SQLITE_DONE)
         return false;
-    throw EZQError(FDb.ErrorText());
+    throw ESqliteError(FDb.ErrorText(), status & 0xff);
 }
 
 void TSqliteStatement::Reset()

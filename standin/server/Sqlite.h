@@ -1,8 +1,21 @@
 #pragma once
 
+#include "util/ZQError.h"
+
 #include <QString>
 #include <QVariant>
 #include <sqlite3.h>
+
+// A statement that SQLite refused, with its primary result code (SQLITE_CONSTRAINT, …).
+class ESqliteError : public EZQError
+{
+public:
+    ESqliteError(const QString& AMessage, int ACode) : EZQError(AMessage), FCode(ACode) {}
+    int Code() const { return FCode; }
+
+private:
+    int FCode;
+};
 
 // A thin owner of an SQLite connection and its statements; every failure throws EZQError with SQLite's text.
 class TSqliteDb

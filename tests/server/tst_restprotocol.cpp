@@ -434,11 +434,20 @@ private slots:
     {
         auto partner = connectionFor(QStringLiteral("admin@ps-nord.de"));
         const QString before = valueOf(QStringLiteral("SELECT city FROM Customer WHERE id=6")).toString();
-        // Another organisation's customer, a table clients only read, a column that does not exist.
-        QVERIFY(post(*partner, "Customer", {{TDelta::TKind::Modify, 6, {{"city", "Kiel"}}, {}}})
-                    .startsWith("Keine Berechtigung"));
-        QVERIFY(post(*partner, "Customer", {{TDelta::TKind::Delete, 6, {}, {}}})
-                    .startsWith("Keine Berechtigung"));
+        // Another organisation's customer, a table clients only read, a column that does not exist. Another
+        // organisation's row and a row that does not exist get the same answer: no id is given away.
+        const QString foreign =
+            post(*partner, "Customer", {{TDelta::TKind::Modify, 6, {{"city", "Kiel"}}, {}}});
+        QVERIFY2(foreign.contains("nicht zugänglich"), qPrintable(foreign));
+        QCOMPARE(post(*partner, "Customer", {{TDelta::TKind::Modify, 99999, {{"city", "Kiel"}}, {}}}),
+                 foreign);
+        QCOMPARE(post(*partner, "Customer", {{TDelta::TKind::Delete, 6, {}, {}}}), foreign);
+        QCOMPARE(post(*partner, "Customer", {{TDelta::TKind::Delete, 99999, {}, {}}}), foreign);
+        // An e-mail address another organisation uses: refused in the user's words, naming no table.
+        QCOMPARE(
+            post(*partner, "Orgauser",
+                 {{TDelta::TKind::Insert, {}, {{"email", "ADMIN@medipartner.de"}, {"name", "Doppelt"}}, {}}}),
+            QStringLiteral("Diese E-Mail-Adresse kann nicht verwendet werden. Bitte eine andere eingeben."));
         QVERIFY(
             post(*partner, "Orga", {{TDelta::TKind::Modify, 2, {{"name", "x"}}, {}}}).contains("kann nicht"));
         QVERIFY(post(*partner, "Customer", {{TDelta::TKind::Modify, 1, {{"nosuch", "x"}}, {}}})

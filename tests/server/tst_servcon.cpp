@@ -376,8 +376,8 @@ private slots:
             "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert. Bitte die Ansicht "
             "aktualisieren und die Änderung erneut eingeben.");
         const QString deleted = QStringLiteral(
-            "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht. Bitte die Ansicht "
-            "aktualisieren.");
+            "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht oder ist für Sie nicht "
+            "zugänglich. Bitte die Ansicht aktualisieren.");
         QTest::newRow("same column") << "phone"
                                      << "phone" << changed << QByteArray("phone 1|Kiel");
         QTest::newRow("other columns") << "phone"

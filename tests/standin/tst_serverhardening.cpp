@@ -373,7 +373,8 @@ private slots:
             QJsonDocument(PacketCodec::DeltaListToJson({{"Customer", {{TDelta::TKind::Delete, 5, {}, {}}}}}))
                 .toJson(QJsonDocument::Compact));
         QCOMPARE(demoted.status, 200);
-        QVERIFY2(demoted.body.contains("Keine Berechtigung"), demoted.body.constData());
+        // A practice user does not see that customer any more: refused as a row he cannot reach.
+        QVERIFY2(demoted.body.contains("nicht zugänglich"), demoted.body.constData());
         QCOMPARE(
             post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "STANDARD"}}, {}}}),
             QString());
