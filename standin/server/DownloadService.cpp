@@ -58,7 +58,10 @@ bool TDownloadService::handleRequest(const QHttpServerRequest& ARequest, QTcpSoc
     if (ARequest.url().path().compare(QLatin1String("/downloads/Down.json"), Qt::CaseInsensitive) == 0) {
         QUrl address;
         address.setScheme(QStringLiteral("http"));
-        address.setAuthority(QString::fromLatin1(ARequest.value("Host")), QUrl::TolerantMode);
+        // The address the client reached, never the Host header it sent: the list's addresses are where
+        // the programs really are.
+        address.setHost(ASocket->localAddress().toString());
+        address.setPort(ASocket->localPort());
         address.setUserName(FUser);
         address.setPassword(FPassword);
         const QByteArray list = FPrograms.DownListText(address.toString()).toUtf8();

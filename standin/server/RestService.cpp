@@ -210,8 +210,15 @@ TRestService::TAnswer TRestService::Call(const TServerUser& AUser, const QString
         log.Bind(2, argument(0).left(MaxErrorTextChars));
         log.Bind(3, argument(1).left(MaxErrorTextChars));
         log.Step();
-        TSqliteStatement trim(databases.data, QStringLiteral("DELETE FROM main.ErrorLog WHERE id <= ?"));
-        trim.Bind(1, databases.data.LastInsertId() - MaxErrorLogRows);
+        // Each user keeps his newest entries: nobody's posts push out another's.
+        TSqliteStatement trim(
+            databases.data,
+            QStringLiteral("DELETE FROM main.ErrorLog WHERE orgauser_id=? AND id <= (SELECT id "
+                           "FROM main.ErrorLog WHERE orgauser_id=? ORDER BY id DESC LIMIT 1 "
+                           "OFFSET ?)"));
+        trim.Bind(1, AUser.id);
+        trim.Bind(2, AUser.id);
+        trim.Bind(3, MaxErrorLogRowsPerUser);
         trim.Step();
         return {200, result({}), {}, 0};
     }

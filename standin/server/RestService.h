@@ -23,9 +23,10 @@ public:
     // Makes running statements end at once and later ones refuse; for the end of the server.
     void Stop() { FStopping = true; }
 
-    // The most characters of a text that postError keeps, and the most rows the error log keeps.
+    // The most characters of a text that postError keeps, and the most rows the error log keeps for one
+    // user.
     static constexpr int MaxErrorTextChars = 4000;
-    static constexpr int MaxErrorLogRows = 10000;
+    static constexpr int MaxErrorLogRowsPerUser = 1000;
     // The most that a posted change log may inflate to.
     static constexpr qsizetype MaxChangeLogBytes = 16 * 1024 * 1024;
 

@@ -63,6 +63,7 @@ CREATE INDEX IF NOT EXISTS ConupversionpraxisVersion ON Conupversionpraxis(updat
 CREATE INDEX IF NOT EXISTS ConupversionpraxisCustomer ON Conupversionpraxis(customer_id);
 CREATE TABLE IF NOT EXISTS ErrorLog (
   id INTEGER PRIMARY KEY AUTOINCREMENT, loggedat DATETIME, orgauser_id INTEGER, functionname TEXT, errortext TEXT);
+CREATE INDEX IF NOT EXISTS ErrorLogUser ON ErrorLog(orgauser_id, id);
 )sql";
 
 } // namespace

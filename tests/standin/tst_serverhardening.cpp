@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTest>
@@ -433,6 +434,66 @@ private slots:
         auto connection = connectionFor("admin@ps-nord.de");
         TFFunctionsDatabaseClient(*connection).postError("f", QString(100000, QLatin1Char('e')));
         QCOMPARE(FServer->Sql("SELECT max(length(errortext)) FROM ErrorLog"), QByteArray("4000"));
+    }
+
+    // Each user's error log keeps his newest entries; nobody's posts push out another's.
+    void errorLogsAreBoundedPerUser()
+    {
+        FServer->Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1100) "
+                     "INSERT INTO ErrorLog (orgauser_id, functionname, errortext) "
+                     "SELECT CASE WHEN i<=100 THEN 8 ELSE 6 END, 'f', 'alt' FROM n");
+        auto standard = connectionFor("standard@ps-nord.de");
+        TFFunctionsDatabaseClient(*standard).postError("f", "neu");
+        QCOMPARE(FServer->Sql("SELECT count(*) FROM ErrorLog WHERE orgauser_id=6"), QByteArray("1000"));
+        QCOMPARE(FServer->Sql("SELECT errortext FROM ErrorLog WHERE orgauser_id=6 ORDER BY id DESC LIMIT 1"),
+                 QByteArray("neu"));
+        QCOMPARE(FServer->Sql("SELECT count(*) FROM ErrorLog WHERE orgauser_id=8"), QByteArray("100"));
+        FServer->Sql("DELETE FROM ErrorLog");
+    }
+
+    // The download list names the address the client reached, whatever Host header it sent.
+    void theDownloadListIgnoresTheHostHeader()
+    {
+        const QUrl area(FServer->DownloadAddress());
+        QProcess curl;
+        curl.start("curl", {"-s", "-u", area.userName() + ":" + area.password(), "-H", "Host: evil.example:9",
+                            QStringLiteral("http://127.0.0.1:%1/downloads/Down.json").arg(area.port())});
+        QVERIFY(curl.waitForFinished(30000));
+        const QByteArray list = curl.readAllStandardOutput();
+        QVERIFY2(list.startsWith("{\"lastChanged\""), list.constData());
+        QVERIFY(!list.contains("evil.example"));
+    }
+
+    // TLS 1.2 offers forward-secret AEAD suites only; older protocols and CBC suites are refused (tried with
+    // openssl's own client).
+    void onlyCurrentTlsSuitesAreOffered_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("TLS 1.2 GCM") << QStringList{"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-GCM-SHA256"}
+                                     << true;
+        QTest::newRow("TLS 1.3") << QStringList{"-tls1_3"} << true;
+        QTest::newRow("TLS 1.2 CBC SHA-1")
+            << QStringList{"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-SHA"} << false;
+        QTest::newRow("TLS 1.2 CBC SHA-256")
+            << QStringList{"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-SHA256"} << false;
+        QTest::newRow("TLS 1.1") << QStringList{"-tls1_1", "-cipher", "ALL:@SECLEVEL=0"} << false;
+    }
+
+    void onlyCurrentTlsSuitesAreOffered()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, accepted);
+        QProcess openssl;
+        openssl.start("openssl", QStringList{"s_client", "-connect",
+                                             QStringLiteral("127.0.0.1:%1").arg(FServer->RestPort()),
+                                             "-CAfile", FServer->CaFile()} +
+                                     options);
+        openssl.closeWriteChannel();
+        QVERIFY(openssl.waitForFinished(30000));
+        const QByteArray output = openssl.readAllStandardOutput();
+        QVERIFY2(output.contains(", Cipher is "), output.constData());
+        QCOMPARE(!output.contains("Cipher is (NONE)"), accepted);
     }
 
     // Statements and their answers: the texts of the server arrive as written.
