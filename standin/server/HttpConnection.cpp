@@ -82,7 +82,9 @@ void THttpConnection::ProcessBuffer()
         FReceiving = false;
         FBusy = true;
         FDeadline.stop();
-        FHandler(FId, FParser.Take());
+        THttpRequest request = FParser.Take();
+        request.peer = FSocket->peerAddress().toString();
+        FHandler(FId, std::move(request));
         return;
     }
 }

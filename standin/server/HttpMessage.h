@@ -13,6 +13,7 @@ struct THttpRequest
     QByteArray target;
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
     QByteArray body;
+    QString peer; // the client's address
 
     // The value of the first header of that name (lower case); empty when there is none.
     QByteArray Header(const QByteArray& ALowerName) const

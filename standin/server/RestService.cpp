@@ -139,10 +139,16 @@ TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest)
                     {{QStringLiteral("SessionExpired"), QStringLiteral("Session %1 expired").arg(session)}},
                     {},
                     0};
+        // A password tried through an open session is a guess like any other.
+        if (const int wait = FThrottle.Wait(ARequest.peer, email); wait > 0)
+            return {403, failure(QStringLiteral("Die Anmeldedaten passen nicht zur Sitzung.")), {}, wait};
         user = LoadUser(QStringLiteral("id=?"), *userId, email, password);
         // Neither ended nor renewed: the session stays its user's.
         if (!user)
-            return {403, failure(QStringLiteral("Die Anmeldedaten passen nicht zur Sitzung.")), {}, 0};
+            return {403,
+                    failure(QStringLiteral("Die Anmeldedaten passen nicht zur Sitzung.")),
+                    {},
+                    FThrottle.Failed(ARequest.peer, email)};
         if (method == QLatin1String("TFFunctionsMain.Disconnect")) {
             FSessions.Close(session);
             return {200, result({}), {}, 0};
@@ -151,12 +157,12 @@ TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest)
     } else {
         if (method == QLatin1String("TFFunctionsMain.Disconnect"))
             return {200, result({}), {}, 0};
-        if (const int wait = FThrottle.Wait(email); wait > 0)
+        if (const int wait = FThrottle.Wait(ARequest.peer, email); wait > 0)
             return {403, failure(WrongLogin), {}, wait};
         user = LoadUser(QStringLiteral("email=? COLLATE NOCASE"), email, email, password);
         if (!user)
-            return {403, failure(WrongLogin), {}, FThrottle.Failed(email)};
-        FThrottle.Succeeded(email);
+            return {403, failure(WrongLogin), {}, FThrottle.Failed(ARequest.peer, email)};
+        FThrottle.Succeeded(ARequest.peer, email);
         session = FSessions.Open(user->id);
     }
     TAnswer answer = Call(*user, method, arguments, ARequest.body);

@@ -418,6 +418,68 @@ private slots:
         QCOMPARE(client.Call("installer@zq-software.de", demoPassword(), {}, Connected).status, 200);
     }
 
+    // Guesses from one address hold back that address, never another: the real user logs in from his
+    // address (127.0.0.3) while someone guesses his password from another (127.0.0.2), and guessing one
+    // password over many accounts slows the guessing address as a whole. curl binds the addresses.
+    void guessesHoldBackOnlyTheGuessingAddress()
+    {
+        const auto from = [&](const char* AAddress, const QString& AEmail, const QString& APassword) {
+            QProcess curl;
+            curl.start("curl",
+                       {"-s", "-o", "/dev/null", "-w", "%{http_code}", "--interface", AAddress, "--cacert",
+                        FServer->CaFile(), "-u", AEmail + ":" + APassword,
+                        QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
+                            .arg(FServer->RestPort())});
+            if (!curl.waitForFinished(30000))
+                qFatal("curl did not end");
+            return curl.readAllStandardOutput().toInt();
+        };
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(from("127.0.0.2", "installer@zq-software.de", "falsch"), 403);
+            QCOMPARE(from("127.0.0.3", "installer@zq-software.de", demoPassword()), 200);
+        }
+        // One password over many accounts: beyond twenty failures a minute the guessing address is held, and
+        // refused unchecked meanwhile, even with a right password; the other address is not.
+        const QStringList accounts = {"zqxtadmin@zq-software.de", "abrechnung@zq-software.de",
+                                      "standard@ps-nord.de",      "admin@medipartner.de",
+                                      "praxis@ps-nord.de",        "entwickler@zq-software.de",
+                                      "admin@ps-nord.de"};
+        for (int i = 0; i < 17; ++i)
+            QCOMPARE(from("127.0.0.2", accounts[i % accounts.size()], "Sommer2026"), 403);
+        QProcess guess; // the twenty-first, whose answer is held back some seconds
+        guess.start("curl", {"-s", "--interface", "127.0.0.2", "--cacert", FServer->CaFile(), "-u",
+                             "standard@ps-nord.de:Winter2026",
+                             QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
+                                 .arg(FServer->RestPort())});
+        QVERIFY(guess.waitForStarted());
+        QTest::qWait(1000);
+        QCOMPARE(from("127.0.0.2", "admin@ps-nord.de", demoPassword()), 403);
+        QCOMPARE(from("127.0.0.3", "admin@ps-nord.de", demoPassword()), 200);
+        QVERIFY(guess.waitForFinished(30000));
+    }
+
+    // A wrong password through an open session counts as a guess: after a few, the next one's hold keeps
+    // out even the right password for that e-mail from the address (curl sends the last guess).
+    void wrongPasswordsThroughASessionCount()
+    {
+        TRawClient client(*FServer);
+        const TAnswer login = client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected);
+        QCOMPARE(login.status, 200);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(client.Call("abrechnung@zq-software.de", "falsch", login.session, Connected).status,
+                     403);
+        QProcess curl;
+        curl.start("curl", {"-s", "--cacert", FServer->CaFile(), "-u", "abrechnung@zq-software.de:falsch",
+                            "-H", "Pragma: dssession=" + login.session,
+                            QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
+                                .arg(FServer->RestPort())});
+        QVERIFY(curl.waitForStarted());
+        QTest::qWait(1000);
+        QCOMPARE(client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected).status, 403);
+        QVERIFY(curl.waitForFinished(30000));
+        QCOMPARE(client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected).status, 200);
+    }
+
     void brokenBodiesAndOversizedValues()
     {
         TRawClient client(*FServer);
