@@ -11,12 +11,20 @@
 
 namespace {
 
-QByteArray contentOf(const QString& APath)
+void requireReadable(const QString& APath)
 {
     QFile file(APath);
     if (!QFileInfo(APath).isFile() || !file.open(QIODevice::ReadOnly))
         throw EZQError(QStringLiteral("cannot read \"%1\"").arg(APath));
-    return file.readAll();
+}
+
+// A key file: a few lines.
+QByteArray keyText(const QString& APath)
+{
+    requireReadable(APath);
+    QFile file(APath);
+    file.open(QIODevice::ReadOnly);
+    return file.read(64 * 1024);
 }
 
 // The program a file is: "--program", else its name up to the first dot ("ZQConnect.1_00001": ZQConnect).
@@ -34,9 +42,9 @@ void sign(const QStringList& AWords)
 {
     const TToolArgs args(AWords, {QStringLiteral("key"), QStringLiteral("program")}, 1);
     const Minisign::TSecretKey key =
-        Minisign::ReadSecretKey(contentOf(args.requiredOption(QStringLiteral("key"))));
+        Minisign::ReadSecretKey(keyText(args.requiredOption(QStringLiteral("key"))));
     const QString file = args.requiredPositional(0, QStringLiteral("file"));
-    contentOf(file);
+    requireReadable(file);
     const QString comment =
         ProgramSignature::TrustedComment(programOf(args, file), TMyToolsEXE::getVersionNR(file, false));
     QSaveFile signature(ProgramSignature::SignaturePath(file));
@@ -50,10 +58,10 @@ void verify(const QStringList& AWords)
 {
     const TToolArgs args(AWords, {QStringLiteral("key"), QStringLiteral("program")}, 1);
     const QString file = args.requiredPositional(0, QStringLiteral("file"));
-    contentOf(file);
+    requireReadable(file);
     std::optional<Minisign::TPublicKey> key = ProgramSignature::BuildKey();
     if (args.has(QStringLiteral("key"))) {
-        key = Minisign::ReadPublicKey(contentOf(args.option(QStringLiteral("key"))));
+        key = Minisign::ReadPublicKey(keyText(args.option(QStringLiteral("key"))));
         if (!key)
             throw EZQError(QStringLiteral("\"%1\" holds no minisign public key")
                                .arg(args.option(QStringLiteral("key"))));
