@@ -45,3 +45,13 @@ function(zq_add_library NAME)
     target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${NAME} PUBLIC ${ARG_LIBS})
 endfunction()
+
+# zq_trusted_default(VAR FILE): the default of a key or authority the build embeds: FILE (the stand-in's
+# demo one) for builds other than Release, nothing for a Release build, which trusts only what is named.
+function(zq_trusted_default VAR FILE)
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        set(${VAR} "" PARENT_SCOPE)
+    else()
+        set(${VAR} "${FILE}" PARENT_SCOPE)
+    endif()
+endfunction()
