@@ -42,20 +42,26 @@ quint16 TRestServer::Listen(const QHostAddress& AAddress, quint16 APort)
 void TRestServer::Handle(quint64 AConnectionId, const THttpRequest& ARequest)
 {
     const QString client = clientOf(ARequest);
-    int& running = FRunning[client];
-    if (running >= RequestsPerClient) {
-        THttpResponse busy;
-        busy.status = 429;
-        busy.headers = {{"Content-Type", "application/json"}};
-        busy.body = R"({"error":"Zu viele gleichzeitige Anfragen."})";
-        FListener.Reply(AConnectionId, busy);
+    if (FRunning.value(client) < RequestsPerClient) {
+        Start(AConnectionId, client, ARequest);
         return;
     }
-    ++running;
-    FPool.start([this, AConnectionId, client, ARequest] {
+    QQueue<TWaiting>& waiting = FWaiting[client];
+    if (waiting.size() >= WaitingPerClient) {
+        ReplyBusy(AConnectionId);
+        return;
+    }
+    waiting.enqueue({AConnectionId, ARequest, QDeadlineTimer(MaxWaitMilliseconds)});
+}
+
+void TRestServer::Start(quint64 AConnectionId, const QString& AClient, const THttpRequest& ARequest)
+{
+    ++FRunning[AClient];
+    FPool.start([this, AConnectionId, AClient, ARequest] {
         const THttpResponse response = FService.Handle(ARequest);
         QMetaObject::invokeMethod(
-            &FListener, [this, AConnectionId, client, response] { Answer(AConnectionId, client, response); },
+            &FListener,
+            [this, AConnectionId, AClient, response] { Answer(AConnectionId, AClient, response); },
             Qt::QueuedConnection);
     });
 }
@@ -64,10 +70,36 @@ void TRestServer::Answer(quint64 AConnectionId, const QString& AClient, const TH
 {
     if (--FRunning[AClient] <= 0)
         FRunning.remove(AClient);
+    StartWaiting(AClient);
     if (AResponse.delayMilliseconds <= 0) {
         FListener.Reply(AConnectionId, AResponse);
         return;
     }
     QTimer::singleShot(AResponse.delayMilliseconds, Qt::PreciseTimer, &FListener,
                        [this, AConnectionId, AResponse] { FListener.Reply(AConnectionId, AResponse); });
+}
+
+void TRestServer::StartWaiting(const QString& AClient)
+{
+    const auto waiting = FWaiting.find(AClient);
+    if (waiting == FWaiting.end())
+        return;
+    while (!waiting->isEmpty() && FRunning.value(AClient) < RequestsPerClient) {
+        const TWaiting next = waiting->dequeue();
+        if (next.deadline.hasExpired())
+            ReplyBusy(next.connection);
+        else
+            Start(next.connection, AClient, next.request);
+    }
+    if (waiting->isEmpty())
+        FWaiting.erase(waiting);
+}
+
+void TRestServer::ReplyBusy(quint64 AConnectionId)
+{
+    THttpResponse busy;
+    busy.status = 429;
+    busy.headers = {{"Content-Type", "application/json"}};
+    busy.body = R"({"error":"Zu viele gleichzeitige Anfragen."})";
+    FListener.Reply(AConnectionId, busy);
 }

@@ -3,11 +3,14 @@
 #include "standin/server/HttpsListener.h"
 #include "standin/server/RestService.h"
 
+#include <QDeadlineTimer>
+#include <QQueue>
 #include <QThreadPool>
 
 // The REST service on its HTTPS port: the listener reads requests in the main thread and a pool of threads
 // answers them, so that one client's slow statement never holds another's. A client (by the e-mail address
-// it names) has a few requests handled at a time; more are refused at once.
+// it names) has a few requests handled at a time; more wait their turn in the client's own queue, and are
+// refused (429) only when the queue is full or the wait would pass the request bound.
 class TRestServer
 {
 public:
@@ -22,14 +25,28 @@ public:
 
     static constexpr int Threads = 16;
     static constexpr int RequestsPerClient = 4;
+    static constexpr int WaitingPerClient = 64;
+    static constexpr int MaxWaitMilliseconds = 10000;
     static constexpr int MaxConnections = 1000;
 
 private:
+    struct TWaiting
+    {
+        quint64 connection;
+        THttpRequest request;
+        QDeadlineTimer deadline;
+    };
+
     void Handle(quint64 AConnectionId, const THttpRequest& ARequest);
+    void Start(quint64 AConnectionId, const QString& AClient, const THttpRequest& ARequest);
     void Answer(quint64 AConnectionId, const QString& AClient, const THttpResponse& AResponse);
+    // Starts the client's waiting requests while it has room; those that waited too long are refused.
+    void StartWaiting(const QString& AClient);
+    void ReplyBusy(quint64 AConnectionId);
 
     TRestService& FService;
     THttpsListener FListener;
     QThreadPool FPool;
-    QHash<QString, int> FRunning; // requests being handled, by client; main thread only
+    QHash<QString, int> FRunning;              // requests being handled, by client; main thread only
+    QHash<QString, QQueue<TWaiting>> FWaiting; // requests waiting their turn, by client; main thread only
 };

@@ -480,6 +480,31 @@ private slots:
         QCOMPARE(client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected).status, 200);
     }
 
+    // One account with more requests at once than it may have handled: the others wait their turn and are
+    // answered, none refused (twelve curl processes at once).
+    void aBurstOfOneAccountWaitsItsTurn()
+    {
+        const QString url =
+            QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsDatabase/getOneTable/"
+                           "Customer/")
+                .arg(FServer->RestPort()) +
+            QUrl::toPercentEncoding("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                                    "WHERE x<200000) SELECT count(*) AS n FROM c");
+        std::vector<std::unique_ptr<QProcess>> clients;
+        for (int i = 0; i < 12; ++i) {
+            clients.push_back(std::make_unique<QProcess>());
+            clients.back()->start("curl",
+                                  {"-s", "-o", "/dev/null", "-w", "%{http_code}", "--cacert",
+                                   FServer->CaFile(), "-u", "praxis@ps-nord.de:" + demoPassword(), url});
+        }
+        QStringList statuses;
+        for (const auto& client : clients) {
+            QVERIFY(client->waitForFinished(60000));
+            statuses << QString::fromLatin1(client->readAllStandardOutput());
+        }
+        QCOMPARE(statuses, QStringList(12, QStringLiteral("200")));
+    }
+
     void brokenBodiesAndOversizedValues()
     {
         TRawClient client(*FServer);
