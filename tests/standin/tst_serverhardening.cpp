@@ -452,10 +452,11 @@ private slots:
                              QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
                                  .arg(FServer->RestPort())});
         QVERIFY(guess.waitForStarted());
-        QTest::qWait(1000);
+        QTest::qWait(2000); // well inside the 5 s hold, even on a loaded machine
         QCOMPARE(from("127.0.0.2", "admin@ps-nord.de", demoPassword()), 403);
         QCOMPARE(from("127.0.0.3", "admin@ps-nord.de", demoPassword()), 200);
-        QVERIFY(guess.waitForFinished(30000));
+        // It may have ended during the calls above, which ran the event loop.
+        QVERIFY(guess.state() == QProcess::NotRunning || guess.waitForFinished(30000));
     }
 
     // A wrong password through an open session counts as a guess: after a few, the next one's hold keeps
@@ -474,9 +475,10 @@ private slots:
                             QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
                                 .arg(FServer->RestPort())});
         QVERIFY(curl.waitForStarted());
-        QTest::qWait(1000);
+        QTest::qWait(2000); // well inside the 5 s hold, even on a loaded machine
         QCOMPARE(client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected).status, 403);
-        QVERIFY(curl.waitForFinished(30000));
+        // It may have ended during the call above, which ran the event loop.
+        QVERIFY(curl.state() == QProcess::NotRunning || curl.waitForFinished(30000));
         QCOMPARE(client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected).status, 200);
     }
 
@@ -499,7 +501,7 @@ private slots:
         }
         QStringList statuses;
         for (const auto& client : clients) {
-            QVERIFY(client->waitForFinished(60000));
+            QVERIFY(client->state() == QProcess::NotRunning || client->waitForFinished(60000));
             statuses << QString::fromLatin1(client->readAllStandardOutput());
         }
         QCOMPARE(statuses, QStringList(12, QStringLiteral("200")));
