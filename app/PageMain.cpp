@@ -88,6 +88,16 @@ TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon&
     layout->addWidget(CreatePageArea(), 1);
     layout->addStretch();
 
+    connect(&FServCon, &TFServCon::OwnCredentialsChanged, this,
+            HandlerGuard::Guarded(this, &TFPageMain::OwnCredentialsChanged));
+    // Server calls block input until they end: the cursor says so.
+    connect(&FServCon.RestCon(), &TRestConnection::Waiting, this, [](bool AWaiting) {
+        if (AWaiting)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+
     FormCreate();
 }
 
@@ -417,15 +427,6 @@ QWidget* TFPageMain::CreateLoginBar()
     BT_Login = named(new QPushButton(QStringLiteral("Login")), "BT_Login");
     CB_SaveLoginData = named(new QCheckBox(QStringLiteral("Anmeldedaten sichern")), "CB_SaveLoginData");
     connect(BT_Login, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::BT_LoginClick));
-    connect(&FServCon, &TFServCon::OwnCredentialsChanged, this,
-            HandlerGuard::Guarded(this, &TFPageMain::OwnCredentialsChanged));
-    // Server calls block input until they end: the cursor says so.
-    connect(&FServCon.RestCon(), &TRestConnection::Waiting, this, [](bool AWaiting) {
-        if (AWaiting)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QGuiApplication::restoreOverrideCursor();
-    });
     // Enter in either field logs in, as a click on "Login" would.
     connect(E_EMail, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);
     connect(E_Pass, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);

@@ -26,7 +26,7 @@ TPublishedPrograms::TPublishedPrograms(const QString& ADownloadArea)
 {
 }
 
-QString TPublishedPrograms::Sha256Of(const QString& APath, const QString& AVersionKey)
+QString TPublishedPrograms::Sha256Of(const QString& APath)
 {
     const QFileInfo info(APath);
     THashed& hashed = FHashes[APath];
@@ -36,12 +36,12 @@ QString TPublishedPrograms::Sha256Of(const QString& APath, const QString& AVersi
     const QString sha256 = GetFileSha256(APath);
     if (sha256.isEmpty())
         return {};
-    EnsureSigned(APath, AVersionKey);
+    EnsureSigned(APath);
     hashed = {info.size(), info.lastModified(), sha256};
     return hashed.sha256;
 }
 
-void TPublishedPrograms::EnsureSigned(const QString& APath, const QString& AVersionKey) const
+void TPublishedPrograms::EnsureSigned(const QString& APath) const
 {
     try {
         const Minisign::TSecretKey key = Minisign::ReadSecretKey(QByteArray(ZQDemoKeys::UpdateSecretKey));
@@ -50,8 +50,8 @@ void TPublishedPrograms::EnsureSigned(const QString& APath, const QString& AVers
             return;
         QSaveFile signature(ProgramSignature::SignaturePath(APath));
         if (signature.open(QIODevice::WriteOnly) &&
-            signature.write(
-                Minisign::Sign(key, APath, ProgramSignature::TrustedComment(program, AVersionKey))) > 0)
+            signature.write(Minisign::Sign(
+                key, APath, ProgramSignature::TrustedComment(program, versionKeyOf(QFileInfo(APath))))) > 0)
             signature.commit();
     } catch (const EZQError&) {
         // A file that cannot be read stays unsigned: clients refuse it, as they should.
@@ -73,7 +73,7 @@ QFileInfoList TPublishedPrograms::Programs() const
 void TPublishedPrograms::SignPrograms()
 {
     for (const QFileInfo& info : Programs())
-        Sha256Of(info.filePath(), versionKeyOf(info));
+        Sha256Of(info.filePath());
 }
 
 QString TPublishedPrograms::DownListText(const QString& AAddress)
@@ -87,7 +87,7 @@ QString TPublishedPrograms::DownListText(const QString& AAddress)
         const QDateTime modified = info.lastModified().toUTC();
         file.ReleaseDate = QDateTime(modified.date(), modified.time(), Qt::UTC);
         file.URL = AAddress + QStringLiteral("/Downloads/Exedatei/") + info.fileName();
-        file.Sha256 = Sha256Of(info.filePath(), file.Version);
+        file.Sha256 = Sha256Of(info.filePath());
         list.LastChanged = std::max(list.LastChanged, file.ReleaseDate);
         list.DownFileList << file;
     }

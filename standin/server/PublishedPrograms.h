@@ -26,15 +26,14 @@ private:
     QFileInfoList Programs() const;
     // The hash of a file, computed again only when its size or time changed; then its signature is
     // checked and made anew when needed.
-    QString Sha256Of(const QString& APath, const QString& AVersionKey);
-    void EnsureSigned(const QString& APath, const QString& AVersionKey) const;
+    QString Sha256Of(const QString& APath);
+    void EnsureSigned(const QString& APath) const;
 
     struct THashed
     {
         qint64 size = -1;
         QDateTime modified;
         QString sha256;
-        bool signatureSeen = false;
     };
 
     QString FFolder;
