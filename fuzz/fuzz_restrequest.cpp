@@ -26,13 +26,20 @@ TRestService& service()
     return rest;
 }
 
+// The next state of the parser past the head, which a connection checks before it reads the body.
+THttpRequestParser::TState feed(THttpRequestParser& AParser, QByteArray& ABytes)
+{
+    const THttpRequestParser::TState state = AParser.Feed(ABytes);
+    return state == THttpRequestParser::TState::HeadComplete ? AParser.Feed(ABytes) : state;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize)
 {
     QByteArray bytes(reinterpret_cast<const char*>(AData), qsizetype(ASize));
     THttpRequestParser parser(64 * 1024, 1024 * 1024);
-    for (int i = 0; i < 4 && parser.Feed(bytes) == THttpRequestParser::TState::Complete; ++i) {
+    for (int i = 0; i < 4 && feed(parser, bytes) == THttpRequestParser::TState::Complete; ++i) {
         THttpRequest request = parser.Take();
         if (request.Header("authorization").isEmpty())
             request.headers.append(

@@ -1,17 +1,12 @@
 #include "standin/server/DownloadService.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QMimeDatabase>
 #include <QUrl>
 
-using TStatus = QHttpServerResponder::StatusCode;
-
 TDownloadService::TDownloadService(const QString& AFolder, const QString& AUser, const QString& APassword)
-    : FRoot(AFolder), FUser(AUser), FPassword(APassword), FPrograms(AFolder),
-      FCredentials("Basic " + (AUser + QLatin1Char(':') + APassword).toUtf8().toBase64())
+    : FRoot(AFolder), FUser(AUser), FPassword(APassword),
+      FCredentials("Basic " + (AUser + QLatin1Char(':') + APassword).toUtf8().toBase64()), FPrograms(AFolder)
 {
 }
 
@@ -40,68 +35,48 @@ QString TDownloadService::Resolve(const QDir& ARoot, const QString& APath)
     return {};
 }
 
-bool TDownloadService::handleRequest(const QHttpServerRequest& ARequest, QTcpSocket* ASocket)
+bool TDownloadService::Admits(const THttpRequest& ARequest) const
 {
-    QHttpServerResponder responder = makeResponder(ARequest, ASocket);
-    if (ARequest.value("Authorization") != FCredentials) {
-        responder.write(QByteArray("Anmeldung erforderlich"),
-                        {{"Content-Type", "text/plain; charset=utf-8"},
-                         {"WWW-Authenticate", "Basic realm=\"ZQ Downloads\""}},
-                        TStatus::Unauthorized);
-        return true;
-    }
-    const bool head = ARequest.method() == QHttpServerRequest::Method::Head;
-    if (!head && ARequest.method() != QHttpServerRequest::Method::Get) {
-        responder.write(TStatus::MethodNotAllowed);
-        return true;
-    }
-    if (ARequest.url().path().compare(QLatin1String("/downloads/Down.json"), Qt::CaseInsensitive) == 0) {
-        QUrl address;
-        address.setScheme(QStringLiteral("http"));
-        // The address the client reached, never the Host header it sent: the list's addresses are where
-        // the programs really are.
-        address.setHost(ASocket->localAddress().toString());
-        address.setPort(ASocket->localPort());
-        address.setUserName(FUser);
-        address.setPassword(FPassword);
-        const QByteArray list = FPrograms.DownListText(address.toString()).toUtf8();
-        const QByteArray type = "application/json; charset=utf-8";
-        if (head) {
-            responder.writeStatusLine(TStatus::Ok);
-            responder.writeHeader("Content-Type", type);
-            responder.writeHeader("Content-Length", QByteArray::number(list.size()));
-            responder.writeBody(QByteArray());
-        } else {
-            responder.write(list, type);
-        }
-        return true;
-    }
-    // A program and its signature are served together: the signature made first where it is missing.
-    if (ARequest.url().path().startsWith(QLatin1String("/downloads/Exedatei/"), Qt::CaseInsensitive))
-        FPrograms.SignPrograms();
-    const QString path = Resolve(FRoot, ARequest.url().path());
-    auto* file = new QFile(path);
-    if (path.isEmpty() || !file->open(QIODevice::ReadOnly)) {
-        delete file;
-        responder.write(QByteArray("Nicht gefunden"), {{"Content-Type", "text/plain; charset=utf-8"}},
-                        TStatus::NotFound);
-        return true;
-    }
-    const QByteArray mime = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
-    if (head) {
-        // HEAD: the headers of the GET, with the file's size, and no body.
-        responder.writeStatusLine(TStatus::Ok);
-        responder.writeHeader("Content-Type", mime);
-        responder.writeHeader("Content-Length", QByteArray::number(file->size()));
-        responder.writeBody(QByteArray());
-        delete file;
-        return true;
-    }
-    responder.write(file, mime); // streams the file and takes it over
-    return true;
+    return ARequest.Header("authorization") == FCredentials;
 }
 
-void TDownloadService::missingHandler(const QHttpServerRequest& ARequest, QTcpSocket* ASocket)
+THttpResponse TDownloadService::Handle(const THttpRequest& ARequest)
 {
-    makeResponder(ARequest, ASocket).write(TStatus::NotFound);
+    THttpResponse response;
+    const auto plainText = [&](int AStatus, const QString& AText) {
+        response.status = AStatus;
+        response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+        response.body = AText.toUtf8();
+        return response;
+    };
+    if (!Admits(ARequest)) {
+        plainText(401, QStringLiteral("Anmeldung erforderlich"));
+        response.headers.append(
+            qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"ZQ Downloads\"")));
+        return response;
+    }
+    response.headOnly = ARequest.method == "HEAD";
+    if (!response.headOnly && ARequest.method != "GET")
+        return plainText(405, QStringLiteral("Nur GET und HEAD"));
+    const QString path = QUrl::fromEncoded(ARequest.target).path(QUrl::FullyDecoded);
+    if (path.compare(QLatin1String("/downloads/Down.json"), Qt::CaseInsensitive) == 0) {
+        QUrl address(FAddress);
+        address.setUserName(FUser);
+        address.setPassword(FPassword);
+        const QMutexLocker locked(&FProgramsLock);
+        response.body = FPrograms.DownListText(address.toString()).toUtf8();
+        response.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+        return response;
+    }
+    // A program and its signature are served together: the signature made first where it is missing.
+    if (path.startsWith(QLatin1String("/downloads/Exedatei/"), Qt::CaseInsensitive)) {
+        const QMutexLocker locked(&FProgramsLock);
+        FPrograms.SignPrograms();
+    }
+    response.bodyFile = Resolve(FRoot, path);
+    if (response.bodyFile.isEmpty())
+        return plainText(404, QStringLiteral("Nicht gefunden"));
+    response.headers = {
+        {"Content-Type", QMimeDatabase().mimeTypeForFile(response.bodyFile).name().toLatin1()}};
+    return response;
 }

@@ -35,82 +35,169 @@ QByteArray HttpReasonPhrase(int AStatus)
 }
 
 THttpConnection::THttpConnection(QSslSocket* ASocket, quint64 AId, const THttpLimits& ALimits,
-                                 TRequestHandler AHandler, QObject* AParent)
-    : QObject(AParent), FSocket(ASocket), FId(AId), FLimits(ALimits), FHandler(std::move(AHandler)),
+                                 const THttpHandlers& AHandlers, THttpBudget& ABudget, QObject* AParent)
+    : QObject(AParent), FSocket(ASocket), FId(AId), FLimits(ALimits), FHandlers(AHandlers), FBudget(ABudget),
       FParser(ALimits.maxHeadBytes, ALimits.maxBodyBytes)
 {
     FSocket->setParent(this);
+    // Bytes beyond this stay in the kernel while a request is handled: the client's sending waits.
+    FSocket->setReadBufferSize(ReadBufferBytes);
     FDeadline.setSingleShot(true);
     connect(&FDeadline, &QTimer::timeout, this, &THttpConnection::Close);
     connect(FSocket, &QSslSocket::readyRead, this, &THttpConnection::ReadAvailable);
+    connect(FSocket, &QSslSocket::bytesWritten, this, &THttpConnection::SendMore);
+    connect(FSocket, &QSslSocket::encryptedBytesWritten, this, &THttpConnection::SendMore);
     connect(FSocket, &QSslSocket::disconnected, this, &THttpConnection::Close);
     connect(FSocket, &QSslSocket::errorOccurred, this, &THttpConnection::Close);
     FLastActivity.start();
-    Arm(FLimits.handshakeMilliseconds);
+    FDeadline.start(FLimits.handshakeMilliseconds);
 }
 
-void THttpConnection::Arm(int AMilliseconds)
+THttpConnection::~THttpConnection()
 {
-    FDeadline.start(AMilliseconds);
+    ReleaseBudget();
 }
 
 void THttpConnection::ReadAvailable()
 {
-    if (FClosing)
+    // Bytes sent ahead wait in the socket until the answer before them has drained.
+    if (FState != TState::Idle && FState != TState::Receiving)
         return;
     FBuffer += FSocket->readAll();
+    if (FBuffer.isEmpty())
+        return;
     FLastActivity.restart();
     ProcessBuffer();
 }
 
-// Parses the next request once the previous one is answered; the bytes of a client that sends ahead wait.
 void THttpConnection::ProcessBuffer()
 {
-    if (FBusy || FClosing || FBuffer.isEmpty())
-        return;
-    if (!FReceiving) {
-        FReceiving = true;
-        Arm(FLimits.requestMilliseconds);
+    if (FState == TState::Idle) {
+        FState = TState::Receiving;
+        FDeadline.start(FLimits.requestMilliseconds);
     }
-    switch (FParser.Feed(FBuffer)) {
-    case THttpRequestParser::TState::Incomplete:
-        return;
-    case THttpRequestParser::TState::Failed:
-        WriteStatusAndClose(FParser.FailureStatus());
-        return;
-    case THttpRequestParser::TState::Complete:
-        FReceiving = false;
-        FBusy = true;
-        FDeadline.stop();
-        THttpRequest request = FParser.Take();
-        request.peer = FSocket->peerAddress().toString();
-        FHandler(FId, std::move(request));
-        return;
+    while (FState == TState::Receiving) {
+        switch (FParser.Feed(FBuffer)) {
+        case THttpRequestParser::TState::Incomplete:
+            return;
+        case THttpRequestParser::TState::Failed:
+            WriteStatusAndClose(FParser.FailureStatus());
+            return;
+        case THttpRequestParser::TState::HeadComplete:
+            if (const int refusal = HeadRefusal(); refusal != 0) {
+                WriteStatusAndClose(refusal);
+                return;
+            }
+            break;
+        case THttpRequestParser::TState::Complete: {
+            FState = TState::Handling;
+            FDeadline.stop();
+            THttpRequest request = FParser.Take();
+            request.peer = FSocket->peerAddress().toString();
+            FHandlers.request(FId, std::move(request));
+            return;
+        }
+        }
     }
+}
+
+int THttpConnection::HeadRefusal()
+{
+    const qsizetype bodyBytes = FParser.BodyLength();
+    if (bodyBytes > FLimits.uncheckedBodyBytes && FHandlers.admits) {
+        THttpRequest head = FParser.Head();
+        head.peer = FSocket->peerAddress().toString();
+        if (!FHandlers.admits(head))
+            return 401;
+    }
+    if (!FBudget.Reserve(bodyBytes))
+        return 503;
+    FHeld = bodyBytes;
+    return 0;
 }
 
 void THttpConnection::Reply(const THttpResponse& AResponse)
 {
-    if (FClosing)
+    if (FState != TState::Handling && FState != TState::Receiving)
         return;
+    ReleaseBudget();
+    qint64 length = AResponse.body.size();
+    if (!AResponse.bodyFile.isEmpty()) {
+        FBodyFile = std::make_unique<QFile>(AResponse.bodyFile);
+        if (!FBodyFile->open(QIODevice::ReadOnly)) {
+            FBodyFile.reset();
+            Close();
+            return;
+        }
+        length = FBodyFile->size();
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(AResponse.status) + ' ' +
                       HttpReasonPhrase(AResponse.status) +
-                      "\r\nContent-Length: " + QByteArray::number(AResponse.body.size()) + "\r\n";
+                      "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto& [name, value] : AResponse.headers)
         head += name + ": " + value + "\r\n";
-    const bool keepAlive = FParser.KeepAlive();
-    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    FSocket->write(head + AResponse.body);
-    FBusy = false;
+    FKeepAlive = FParser.KeepAlive() && !FCloseAfterAnswer;
+    head += FKeepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    FSocket->write(head);
+    if (AResponse.headOnly) {
+        FBodyFile.reset();
+    } else if (FBodyFile) {
+        FFileBytesLeft = length;
+    } else {
+        FSocket->write(AResponse.body);
+        FHeld = AResponse.body.size();
+        FBudget.Hold(FHeld);
+    }
+    FState = TState::Sending;
+    SendMore();
+}
+
+qint64 THttpConnection::Pending() const
+{
+    return FSocket->bytesToWrite() + FSocket->encryptedBytesToWrite();
+}
+
+void THttpConnection::SendMore()
+{
+    if (FState != TState::Sending)
+        return;
+    FDeadline.start(FLimits.stallMilliseconds); // the answer moved, or has just begun
+    while (FBodyFile && Pending() < StreamPieceBytes) {
+        const QByteArray piece = FBodyFile->read(std::min(StreamPieceBytes, FFileBytesLeft));
+        if (piece.isEmpty()) {
+            FBodyFile.reset();
+            // A file that shrank since its length was sent: the client must see a cut answer.
+            if (FFileBytesLeft > 0) {
+                Close();
+                return;
+            }
+            break;
+        }
+        FFileBytesLeft -= piece.size();
+        FSocket->write(piece);
+        if (FFileBytesLeft == 0)
+            FBodyFile.reset();
+    }
+    if (!FBodyFile && Pending() == 0)
+        AnswerDrained();
+}
+
+void THttpConnection::AnswerDrained()
+{
+    ReleaseBudget();
     FLastActivity.restart();
-    if (!keepAlive) {
-        FClosing = true;
+    if (!FKeepAlive) {
+        FState = TState::Closing;
         FSocket->disconnectFromHost();
-        Arm(FLimits.requestMilliseconds);
+        FDeadline.start(FLimits.stallMilliseconds);
         return;
     }
-    Arm(FLimits.idleMilliseconds);
-    ProcessBuffer();
+    FState = TState::Idle;
+    FDeadline.start(FLimits.idleMilliseconds);
+    if (!FBuffer.isEmpty())
+        ProcessBuffer();
+    else
+        ReadAvailable();
 }
 
 void THttpConnection::WriteStatusAndClose(int AStatus)
@@ -119,13 +206,22 @@ void THttpConnection::WriteStatusAndClose(int AStatus)
     response.status = AStatus;
     response.headers = {{"Content-Type", "text/plain"}};
     response.body = HttpReasonPhrase(AStatus);
-    Reply(response); // the failed parser asks to close
+    FCloseAfterAnswer = true;
+    Reply(response);
+}
+
+void THttpConnection::ReleaseBudget()
+{
+    FBudget.Release(FHeld);
+    FHeld = 0;
 }
 
 void THttpConnection::Close()
 {
     FDeadline.stop();
-    FClosing = true;
+    FState = TState::Closing;
+    FBodyFile.reset();
+    ReleaseBudget();
     FSocket->abort();
     if (OnClosed) {
         const auto onClosed = std::move(OnClosed);

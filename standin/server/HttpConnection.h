@@ -1,11 +1,14 @@
 #pragma once
 
+#include "standin/server/HttpBudget.h"
 #include "standin/server/HttpRequestParser.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QSslSocket;
 
@@ -15,23 +18,34 @@ struct THttpLimits
     int handshakeMilliseconds = 10000;    // from the accept to the first byte of the first request
     int idleMilliseconds = 30000;         // a kept connection waiting for its next request
     int requestMilliseconds = 10000;      // from the first byte of a request to its last
+    int stallMilliseconds = 30000;        // an answer being sent that moves no byte
     qsizetype maxHeadBytes = 1024 * 1024; // SQL and error texts travel in the path
     qsizetype maxBodyBytes = 64 * 1024 * 1024;
+    qsizetype uncheckedBodyBytes = 64 * 1024; // a larger body is read only after its head's credentials pass
 };
 
-// One client connection: reads requests one at a time, hands each to the listener, writes its answer and
-// then reads the next. Deadlines cut connections that trickle, stall or idle too long.
+// What a connection asks of the service behind it: the answer to a request (given later through Reply),
+// and whether a request's head may send a body larger than the unchecked bound.
+struct THttpHandlers
+{
+    std::function<void(quint64 AConnectionId, THttpRequest ARequest)> request;
+    std::function<bool(const THttpRequest& AHead)> admits;
+};
+
+// One client connection (plain or TLS): reads one request at a time, hands it to the service, writes its
+// answer, and reads the next only when that answer has drained, so that a client that sends ahead without
+// reading makes the server hold one answer, not many. Deadlines cut connections that trickle, stall or idle
+// too long; while an answer is sent the deadline measures progress, so a slow reader gets all of it.
 class THttpConnection : public QObject
 {
 public:
-    using TRequestHandler = std::function<void(quint64 AConnectionId, THttpRequest ARequest)>;
-
-    THttpConnection(QSslSocket* ASocket, quint64 AId, const THttpLimits& ALimits, TRequestHandler AHandler,
-                    QObject* AParent);
+    THttpConnection(QSslSocket* ASocket, quint64 AId, const THttpLimits& ALimits,
+                    const THttpHandlers& AHandlers, THttpBudget& ABudget, QObject* AParent);
+    ~THttpConnection() override;
 
     quint64 Id() const { return FId; }
-    // A request of this connection is being handled.
-    bool IsBusy() const { return FBusy; }
+    // Neither handling nor sending a request: closing it loses no answer.
+    bool IsWaitingForRequest() const { return FState == TState::Idle || FState == TState::Receiving; }
     qint64 IdleMilliseconds() const { return FLastActivity.elapsed(); }
 
     void Reply(const THttpResponse& AResponse);
@@ -40,23 +54,46 @@ public:
     // Called once, when the connection is gone.
     std::function<void(quint64)> OnClosed;
 
+    // How much of a streamed file is read at a time, and how much may wait in the socket.
+    static constexpr qint64 StreamPieceBytes = 256 * 1024;
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
+
 private:
+    enum class TState
+    {
+        Idle,
+        Receiving,
+        Handling,
+        Sending,
+        Closing
+    };
+
     void ReadAvailable();
     void ProcessBuffer();
+    // The status that refuses a request's head, 0 when its body may come.
+    int HeadRefusal();
+    // Writes more of the answer while little is waiting; after the last byte, the next request.
+    void SendMore();
+    void AnswerDrained();
     void WriteStatusAndClose(int AStatus);
-    void Arm(int AMilliseconds);
+    qint64 Pending() const;
+    void ReleaseBudget();
 
     QSslSocket* FSocket;
     quint64 FId;
     THttpLimits FLimits;
-    TRequestHandler FHandler;
+    THttpHandlers FHandlers;
+    THttpBudget& FBudget;
     THttpRequestParser FParser;
     QByteArray FBuffer;
     QTimer FDeadline;
     QElapsedTimer FLastActivity;
-    bool FBusy = false;
-    bool FReceiving = false;
-    bool FClosing = false;
+    TState FState = TState::Idle;
+    bool FKeepAlive = true;
+    bool FCloseAfterAnswer = false;
+    std::unique_ptr<QFile> FBodyFile;
+    qint64 FFileBytesLeft = 0;
+    qint64 FHeld = 0; // taken from the budget for this connection's request body or answer
 };
 
 // The reason phrase of an HTTP status.

@@ -33,6 +33,10 @@ struct THttpResponse
 {
     int status = 200;
     QByteArray body;
+    // A file sent as the body instead, streamed in pieces; its size is the answer's length.
+    QString bodyFile;
+    // The answer to a HEAD request: the headers, with the length of the body that a GET would get.
+    bool headOnly = false;
     QList<QPair<QByteArray, QByteArray>> headers;
     // How long the listener holds the answer back (slowing down password guessing), in milliseconds.
     int delayMilliseconds = 0;

@@ -39,6 +39,7 @@ THttpRequestParser::TState THttpRequestParser::Feed(QByteArray& ABuffer)
         if (state == TState::Failed)
             return state;
         FHeadDone = true;
+        return TState::HeadComplete;
     }
     if (ABuffer.size() < FBodyLength - FRequest.body.size()) {
         FRequest.body += ABuffer;

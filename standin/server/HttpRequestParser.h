@@ -11,6 +11,7 @@ public:
     enum class TState
     {
         Incomplete,
+        HeadComplete, // once per request, before its body: Head() and BodyLength() are known
         Complete,
         Failed
     };
@@ -22,6 +23,9 @@ public:
 
     // Takes what it needs from the front of ABuffer; what follows a complete request stays there.
     TState Feed(QByteArray& ABuffer);
+    // The request's head, while its body is being received.
+    const THttpRequest& Head() const { return FRequest; }
+    qsizetype BodyLength() const { return FBodyLength; }
     // The complete request; the parser then waits for the next one.
     THttpRequest Take();
     // The status to answer a failed request with before closing.

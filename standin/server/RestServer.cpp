@@ -12,11 +12,14 @@ QString clientOf(const THttpRequest& ARequest)
 
 } // namespace
 
-TRestServer::TRestServer(TRestService& AService, const QSslConfiguration& ATls, const THttpLimits& ALimits)
-    : FService(AService),
-      FListener(
-          ATls, ALimits, [this](quint64 AId, THttpRequest ARequest) { Handle(AId, ARequest); },
-          MaxConnections)
+TRestServer::TRestServer(TRestService& AService, const QSslConfiguration& ATls, const THttpLimits& ALimits,
+                         int AMaxConnections, THttpBudget& ABudget)
+    : FService(AService), FListener(ATls, ALimits,
+                                    {[this](quint64 AId, THttpRequest ARequest) { Handle(AId, ARequest); },
+                                     [this](const THttpRequest& AHead) {
+                                         return FService.Admits(AHead);
+                                     }},
+                                    AMaxConnections, ABudget)
 {
     FPool.setMaxThreadCount(Threads);
     FPool.setExpiryTimeout(-1); // the threads keep their database connections

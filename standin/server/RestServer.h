@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standin/server/HttpsListener.h"
+#include "standin/server/HttpListener.h"
 #include "standin/server/RestService.h"
 
 #include <QDeadlineTimer>
@@ -14,7 +14,8 @@
 class TRestServer
 {
 public:
-    TRestServer(TRestService& AService, const QSslConfiguration& ATls, const THttpLimits& ALimits);
+    TRestServer(TRestService& AService, const QSslConfiguration& ATls, const THttpLimits& ALimits,
+                int AMaxConnections, THttpBudget& ABudget);
     ~TRestServer();
 
     // Ends running statements and waits for the threads at most that long; false when some still run.
@@ -27,7 +28,6 @@ public:
     static constexpr int RequestsPerClient = 4;
     static constexpr int WaitingPerClient = 64;
     static constexpr int MaxWaitMilliseconds = 10000;
-    static constexpr int MaxConnections = 1000;
 
 private:
     struct TWaiting
@@ -45,7 +45,7 @@ private:
     void ReplyBusy(quint64 AConnectionId);
 
     TRestService& FService;
-    THttpsListener FListener;
+    THttpListener FListener;
     QThreadPool FPool;
     QHash<QString, int> FRunning;              // requests being handled, by client; main thread only
     QHash<QString, QQueue<TWaiting>> FWaiting; // requests waiting their turn, by client; main thread only

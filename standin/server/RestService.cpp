@@ -112,6 +112,23 @@ std::optional<TServerUser> TRestService::LoadUser(const QString& ACondition, con
     return TServerUser{lookup.Integer(0), lookup.Integer(1), lookup.Text(5), CanonicalRight(lookup.Text(2))};
 }
 
+bool TRestService::Admits(const THttpRequest& AHead)
+{
+    const auto [email, password] = BasicCredentials(AHead);
+    if (FThrottle.Wait(AHead.peer, email) > 0)
+        return false;
+    const QString session = SessionIdOfPragma(AHead.Header("pragma"));
+    std::optional<TServerUser> user;
+    if (session.isEmpty()) {
+        user = LoadUser(QStringLiteral("email=? COLLATE NOCASE"), email, email, password);
+    } else if (const std::optional<qint64> userId = FSessions.Find(session)) {
+        user = LoadUser(QStringLiteral("id=?"), *userId, email, password);
+    }
+    if (!user)
+        FThrottle.Failed(AHead.peer, email);
+    return user.has_value();
+}
+
 TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest)
 {
     if (FStopping)

@@ -20,6 +20,9 @@ public:
 
     // The answer to one request. Never throws.
     THttpResponse Handle(const THttpRequest& ARequest);
+    // Whether a request's head names a user with the right password (and, with a session, that session's
+    // user); a wrong password counts as a guess. Asked before a large body is read.
+    bool Admits(const THttpRequest& AHead);
     // Makes running statements end at once and later ones refuse; for the end of the server.
     void Stop() { FStopping = true; }
 

@@ -1,13 +1,13 @@
 // zqserver: the stand-in for the central server on loopback.
 //   zqserver --demo DIR [--scale N] [--large-file MIB]
 //                                       creates a data folder with demo data and exits
-//   zqserver --data DIR [--rest-port N] [--download-port N] [--session-idle SECONDS]
-//            [--query-seconds N] [--query-rows N] [--answer-mib N]
+//   zqserver --data DIR [--rest-port N] [--download-port N] [--download-tls] [--session-idle SECONDS]
+//            [--query-seconds N] [--query-rows N] [--answer-mib N] [--memory-mib N]
 //                                       serves until SIGINT or SIGTERM
 #include "server/ServerSettings.h"
 #include "standin/server/Certificates.h"
 #include "standin/server/DemoData.h"
-#include "standin/server/DownloadService.h"
+#include "standin/server/DownloadPort.h"
 #include "standin/server/RestServer.h"
 #include "standin/server/Schema.h"
 #include "standin/server/Sqlite.h"
@@ -21,7 +21,7 @@
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QTcpServer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,13 +42,16 @@ struct TOptions
     int largeFileMib = 0;
     int restPort = 8443;
     int downloadPort = 8080;
+    bool downloadTls = false;
     int sessionIdle = 1800;
+    int memoryMib = 512;
     TQueryLimits limits;
 };
 
 constexpr char Usage[] = "usage: zqserver --demo DIR [--scale N] [--large-file MIB] | --data DIR "
-                         "[--rest-port N] [--download-port N] "
-                         "[--session-idle SECONDS] [--query-seconds N] [--query-rows N] [--answer-mib N]";
+                         "[--rest-port N] [--download-port N] [--download-tls] "
+                         "[--session-idle SECONDS] [--query-seconds N] [--query-rows N] [--answer-mib N] "
+                         "[--memory-mib N]";
 
 int number(const QStringList& AWords, qsizetype& AIndex, int AMin, int AMax)
 {
@@ -77,6 +80,10 @@ TOptions parse(const QStringList& AWords)
             options.restPort = number(AWords, i, 0, 65535);
         else if (word == QLatin1String("--download-port"))
             options.downloadPort = number(AWords, i, 0, 65535);
+        else if (word == QLatin1String("--download-tls"))
+            options.downloadTls = true;
+        else if (word == QLatin1String("--memory-mib"))
+            options.memoryMib = number(AWords, i, 16, 65536);
         else if (word == QLatin1String("--session-idle"))
             options.sessionIdle = number(AWords, i, 1, 86400 * 365);
         else if (word == QLatin1String("--query-seconds"))
@@ -138,14 +145,22 @@ QSslConfiguration tlsOf(const QDir& AFolder)
     return tls;
 }
 
-// Room for many client connections: the soft limit of open files up to the hard one.
-void raiseFileLimit()
+// Room for many client connections: the soft limit of open files raised up to the hard one. The
+// connections each port may hold follow it, so that neither port can take the descriptors the other needs,
+// nor those of the database and of the files being sent (a download holds two).
+int connectionsPerPort()
 {
+    constexpr rlim_t reserved = 128; // database connections of the request threads, the server's own
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 64;
+    if (limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
     }
+    const rlim_t spare = limit.rlim_cur > reserved ? limit.rlim_cur - reserved : 0;
+    return int(std::clamp<rlim_t>(spare / 3, 8, 1000));
 }
 
 void onSignal(int)
@@ -169,15 +184,21 @@ int serve(QCoreApplication& AApplication, const TOptions& AOptions)
     }
     // SQLite's memory, all connections together, has a bound: a statement beyond it fails, the server stays.
     sqlite3_hard_heap_limit64(qint64(1024) * 1024 * 1024);
-    raiseFileLimit();
+    const int connections = connectionsPerPort();
 
+    THttpBudget budget(qint64(AOptions.memoryMib) * 1024 * 1024);
+    const QSslConfiguration tls = tlsOf(folder);
     TRestService service(database, AOptions.sessionIdle, AOptions.limits);
-    TRestServer rest(service, tlsOf(folder), THttpLimits());
+    TRestServer rest(service, tls, THttpLimits(), connections, budget);
     const quint16 restPort = rest.Listen(QHostAddress::LocalHost, quint16(AOptions.restPort));
     TDownloadService downloads(folder.filePath(QStringLiteral("www")),
                                QLatin1String(ZQServerSettings::DownloadUser),
                                QLatin1String(ZQServerSettings::DownloadPassword));
-    const quint16 downloadPort = downloads.listen(QHostAddress::LocalHost, quint16(AOptions.downloadPort));
+    THttpLimits downloadLimits;
+    downloadLimits.maxBodyBytes = downloadLimits.uncheckedBodyBytes; // downloads take no bodies
+    TDownloadPort downloadArea(downloads, AOptions.downloadTls ? std::optional(tls) : std::nullopt,
+                               downloadLimits, connections, budget);
+    const quint16 downloadPort = downloadArea.Listen(QHostAddress::LocalHost, quint16(AOptions.downloadPort));
     if (restPort == 0 || downloadPort == 0)
         throw EZQError(QStringLiteral("cannot listen on 127.0.0.1 ports %1 and %2")
                            .arg(AOptions.restPort)

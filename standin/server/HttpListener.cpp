@@ -1,0 +1,55 @@
+#include "standin/server/HttpListener.h"
+
+#include <QSslSocket>
+#include <QTimer>
+
+THttpListener::THttpListener(std::optional<QSslConfiguration> ATls, const THttpLimits& ALimits,
+                             THttpHandlers AHandlers, int AMaxConnections, THttpBudget& ABudget)
+    : FTls(std::move(ATls)), FLimits(ALimits), FHandlers(std::move(AHandlers)),
+      FMaxConnections(AMaxConnections), FBudget(ABudget)
+{
+    // Out of descriptors, the port pauses accepting; it tries again shortly instead of staying shut.
+    connect(this, &QTcpServer::acceptError, this,
+            [this] { QTimer::singleShot(100, this, &QTcpServer::resumeAccepting); });
+}
+
+void THttpListener::incomingConnection(qintptr ADescriptor)
+{
+    auto* socket = new QSslSocket;
+    if (!socket->setSocketDescriptor(ADescriptor) ||
+        (FConnections.size() >= FMaxConnections && !MakeRoom())) {
+        socket->abort();
+        delete socket;
+        return;
+    }
+    if (FTls)
+        socket->setSslConfiguration(*FTls);
+    const quint64 id = FNextId++;
+    auto* connection = new THttpConnection(socket, id, FLimits, FHandlers, FBudget, this);
+    connection->OnClosed = [this, connection](quint64 AId) {
+        FConnections.remove(AId);
+        connection->deleteLater();
+    };
+    FConnections.insert(id, connection);
+    if (FTls)
+        socket->startServerEncryption();
+}
+
+bool THttpListener::MakeRoom()
+{
+    THttpConnection* oldest = nullptr;
+    for (THttpConnection* connection : std::as_const(FConnections)) {
+        if (connection->IsWaitingForRequest() &&
+            (!oldest || connection->IdleMilliseconds() > oldest->IdleMilliseconds()))
+            oldest = connection;
+    }
+    if (oldest)
+        oldest->Close();
+    return oldest != nullptr;
+}
+
+void THttpListener::Reply(quint64 AConnectionId, const THttpResponse& AResponse)
+{
+    if (THttpConnection* connection = FConnections.value(AConnectionId))
+        connection->Reply(AResponse);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "standin/server/HttpConnection.h"
+
+#include <QHash>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <optional>
+
+// Accepts HTTP connections, over TLS when given a configuration, and hands their requests to a service,
+// which answers through Reply, possibly later. Sockets are taken straight from the accept, never queued as
+// pending connections, so clients that connect and stay silent cannot stop the port from accepting. At the
+// connection limit the connection idle longest makes room; when every connection is busy, the new one is
+// closed.
+class THttpListener : public QTcpServer
+{
+public:
+    THttpListener(std::optional<QSslConfiguration> ATls, const THttpLimits& ALimits, THttpHandlers AHandlers,
+                  int AMaxConnections, THttpBudget& ABudget);
+
+    // Answers the request of that connection; nothing happens when the connection has gone meanwhile.
+    void Reply(quint64 AConnectionId, const THttpResponse& AResponse);
+    qsizetype ConnectionCount() const { return FConnections.size(); }
+    bool IsEncrypted() const { return FTls.has_value(); }
+
+protected:
+    void incomingConnection(qintptr ADescriptor) override;
+
+private:
+    bool MakeRoom();
+
+    std::optional<QSslConfiguration> FTls;
+    THttpLimits FLimits;
+    THttpHandlers FHandlers;
+    int FMaxConnections;
+    THttpBudget& FBudget;
+    quint64 FNextId = 1;
+    QHash<quint64, THttpConnection*> FConnections;
+};
