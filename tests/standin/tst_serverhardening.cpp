@@ -553,6 +553,59 @@ private slots:
         QVERIFY(!list.contains("evil.example"));
     }
 
+    // Connections to the download port, however many, never take the descriptors that the REST port needs:
+    // each port's share follows the process's limit (once, 210 idle download connections under a limit of
+    // 215 stopped every login).
+    void idleDownloadConnectionsLeaveRoomForLogins()
+    {
+        TServerFixture server(1800, 0, {}, {}, 215);
+        QVERIFY2(server.Error().isEmpty(), qPrintable(server.Error()));
+        const quint16 downloadPort = quint16(QUrl(server.DownloadAddress()).port());
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 210; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, downloadPort);
+        }
+        QTest::qWait(500);
+        TRawClient client(server);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
+        QProcess curl;
+        curl.start("curl", {"-s", "-o", "/dev/null", "-w", "%{http_code}",
+                            server.DownloadAddress() + "/downloads/Down.json"});
+        QVERIFY(curl.waitForFinished(30000));
+        QCOMPARE(curl.readAllStandardOutput(), QByteArray("200"));
+    }
+
+    // The download port closes after an answer when the client asks for it, whatever the answer.
+    void theDownloadPortHonoursConnectionClose_data()
+    {
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addRow("with credentials") << true << QByteArray("HTTP/1.1 200 OK");
+        QTest::addRow("without") << false << QByteArray("HTTP/1.1 401 Unauthorized");
+    }
+
+    void theDownloadPortHonoursConnectionClose()
+    {
+        QFETCH(bool, credentials);
+        QFETCH(QByteArray, status);
+        const QUrl area(FServer->DownloadAddress());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(area.port()));
+        QVERIFY(socket.waitForConnected(10000));
+        const QByteArray authorization =
+            credentials ? "Authorization: Basic " +
+                              (area.userName() + ":" + area.password()).toUtf8().toBase64() + "\r\n"
+                        : QByteArray();
+        socket.write("GET /downloads/Down.json HTTP/1.1\r\nHost: x\r\n" + authorization +
+                     "Connection: close\r\n\r\n");
+        QVERIFY(socket.waitForDisconnected(10000));
+        const QByteArray answer = socket.readAll();
+        QVERIFY2(answer.startsWith(status + "\r\n"), answer.left(200).constData());
+        QVERIFY(answer.contains("\r\nConnection: close\r\n"));
+    }
+
     // TLS 1.2 offers forward-secret AEAD suites only; older protocols and CBC suites are refused (tried with
     // openssl's own client).
     void onlyCurrentTlsSuitesAreOffered_data()

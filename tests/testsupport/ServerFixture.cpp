@@ -6,9 +6,10 @@
 #include <QDeadlineTimer>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale, const QStringList& AServerArguments,
-                               const QStringList& ADemoArguments)
+                               const QStringList& ADemoArguments, int AOpenFileLimit)
 {
     const QString data = DataFolder();
     QStringList demo = QStringList{"--demo", data} + ADemoArguments;
@@ -20,7 +21,13 @@ TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale, const QStrin
     }
     FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server ends with the test, even when the test crashes.
-    FServer.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    FServer.setChildProcessModifier([AOpenFileLimit] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (AOpenFileLimit > 0) {
+            const rlimit limit{rlim_t(AOpenFileLimit), rlim_t(AOpenFileLimit)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
     const QStringList serving =
         QStringList{"--data",          data, "--rest-port",    "0",
                     "--download-port", "0",  "--session-idle", QString::number(ASessionIdleSeconds)} +

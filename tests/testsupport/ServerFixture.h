@@ -12,9 +12,11 @@ class TServerFixture
 {
 public:
     // AServerArguments go to the serving zqserver besides the folder, ports and idle time; ADemoArguments
-    // to the one that makes the demo folder.
+    // to the one that makes the demo folder. AOpenFileLimit, when given, is the serving one's limit of open
+    // files (soft and hard).
     explicit TServerFixture(int ASessionIdleSeconds = 1800, int AScale = 0,
-                            const QStringList& AServerArguments = {}, const QStringList& ADemoArguments = {});
+                            const QStringList& AServerArguments = {}, const QStringList& ADemoArguments = {},
+                            int AOpenFileLimit = 0);
     ~TServerFixture();
 
     // Empty when the server came up; else what went wrong.

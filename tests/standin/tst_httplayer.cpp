@@ -1,0 +1,158 @@
+#include "standin/server/HttpListener.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr qsizetype AnswerBytes = 16 * 1024 * 1024;
+
+// A plain listener in this process with short deadlines, answering every request with AnswerBytes at once
+// and admitting large bodies as a test says.
+class TServedListener
+{
+public:
+    explicit TServedListener(qint64 ABudgetBytes) : FBudget(ABudgetBytes)
+    {
+        THttpLimits limits;
+        limits.requestMilliseconds = 1000;
+        limits.idleMilliseconds = 300;
+        limits.stallMilliseconds = 1000;
+        FListener = std::make_unique<THttpListener>(std::nullopt, limits,
+                                                    THttpHandlers{[this](quint64 AId, const THttpRequest&) {
+                                                                      ++handled;
+                                                                      THttpResponse response;
+                                                                      response.body =
+                                                                          QByteArray(AnswerBytes, 'x');
+                                                                      FListener->Reply(AId, response);
+                                                                  },
+                                                                  [this](const THttpRequest&) {
+                                                                      return admit;
+                                                                  }},
+                                                    16, FBudget);
+        FListener->listen(QHostAddress::LocalHost, 0);
+    }
+
+    quint16 Port() const { return FListener->serverPort(); }
+    qint64 Held() const { return FBudget.Held(); }
+
+    int handled = 0;
+    bool admit = true;
+
+private:
+    THttpBudget FBudget;
+    std::unique_ptr<THttpListener> FListener;
+};
+
+// The paced client, started; the event loop keeps serving while it runs.
+class TPacedClient
+{
+public:
+    TPacedClient(quint16 APort, const QString& ARequest, int ACount, const QStringList& AOptions)
+    {
+        FProcess.start("python3", QStringList{QStringLiteral(PACED_CLIENT), QString::number(APort), ARequest,
+                                              QString::number(ACount)} +
+                                      AOptions);
+    }
+
+    // The first status line and the bytes read, once the client ends.
+    QPair<QString, qint64> Result()
+    {
+        if (!QTest::qWaitFor([&] { return FProcess.state() == QProcess::NotRunning; }, 60000))
+            qFatal("the paced client did not end");
+        const QStringList lines = QString::fromUtf8(FProcess.readAllStandardOutput()).trimmed().split('\n');
+        return {lines.value(0), lines.value(1).toLongLong()};
+    }
+
+private:
+    QProcess FProcess;
+};
+
+const QString Get = QStringLiteral("GET /a HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n");
+
+} // namespace
+
+// The HTTP layer of the stand-in under clients that read slowly, send ahead without reading, or announce
+// large bodies: what the server holds, and that no answer is cut while it moves.
+class TestHttpLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The deadline while an answer is sent measures progress: a slow reader gets all of it, a reader that
+    // stops is cut.
+    void answersAreCutOnlyWhenTheyStall_data()
+    {
+        QTest::addColumn<QStringList>("pace");
+        QTest::addColumn<bool>("whole");
+        QTest::addRow("64 KiB every 10 ms") << QStringList{"--piece", "65536", "--interval-ms", "10"} << true;
+        QTest::addRow("silent for 2.5 s") << QStringList{"--pause-ms", "2500"} << false;
+    }
+
+    void answersAreCutOnlyWhenTheyStall()
+    {
+        QFETCH(QStringList, pace);
+        QFETCH(bool, whole);
+        TServedListener server(64 * 1024 * 1024);
+        TPacedClient client(server.Port(), Get, 1, QStringList{"--rcvbuf", "65536"} + pace);
+        const auto [status, bytes] = client.Result();
+        QCOMPARE(status, QStringLiteral("HTTP/1.1 200 OK"));
+        QCOMPARE(bytes > AnswerBytes, whole);
+        QTRY_COMPARE(server.Held(), 0);
+    }
+
+    // Requests sent ahead are handled one at a time, each when the answer before it has drained.
+    void pipelinedRequestsWaitForTheAnswerBefore()
+    {
+        TServedListener server(64 * 1024 * 1024);
+        TPacedClient client(server.Port(), Get, 3,
+                            {"--rcvbuf", "65536", "--pause-ms", "800", "--total-bytes",
+                             QString::number(3 * AnswerBytes + 3 * 50)});
+        QTest::qWait(600);
+        QCOMPARE(server.handled, 1);
+        QVERIFY(server.Held() > 0);
+        const auto [status, bytes] = client.Result();
+        QCOMPARE(status, QStringLiteral("HTTP/1.1 200 OK"));
+        QVERIFY2(bytes > 3 * AnswerBytes, qPrintable(QString::number(bytes)));
+        QCOMPARE(server.handled, 3);
+        QTRY_COMPARE(server.Held(), 0);
+    }
+
+    // A large body is read only when its head's credentials pass, and only while the memory budget has
+    // room; a small one always.
+    void largeBodiesNeedCredentialsAndRoom_data()
+    {
+        QTest::addColumn<bool>("admit");
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("handled");
+        QTest::addRow("small, not admitted") << false << 1000 << "HTTP/1.1 200 OK" << 1;
+        QTest::addRow("large, admitted") << true << 1000000 << "HTTP/1.1 200 OK" << 1;
+        QTest::addRow("large, not admitted") << false << 1000000 << "HTTP/1.1 401 Unauthorized" << 0;
+        QTest::addRow("beyond the budget") << true << 9000000 << "HTTP/1.1 503 Service Unavailable" << 0;
+    }
+
+    void largeBodiesNeedCredentialsAndRoom()
+    {
+        QFETCH(bool, admit);
+        QFETCH(int, bodyBytes);
+        QFETCH(QString, status);
+        QFETCH(int, handled);
+        TServedListener server(8 * 1024 * 1024);
+        server.admit = admit;
+        // The body follows only after a pause: a refusal comes before it, from the head alone.
+        TPacedClient client(
+            server.Port(),
+            QStringLiteral("POST /a HTTP/1.1\\r\\nContent-Length: %1\\r\\n\\r\\n").arg(bodyBytes), 1,
+            {"--pause-ms", "300", "--body-bytes", QString::number(bodyBytes)});
+        QTest::qWait(200);
+        QVERIFY(server.Held() <= bodyBytes);
+        QCOMPARE(client.Result().first, status);
+        QCOMPARE(server.handled, handled);
+        QTRY_COMPARE(server.Held(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpLayer)
+#include "tst_httplayer.moc"
