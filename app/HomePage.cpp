@@ -90,6 +90,8 @@ void THomePage::LoadNews()
         return;
     if (!WebBrowser1) {
         const QUrl server(DownloadServer::Address());
+        if (server.scheme() == QLatin1String("https"))
+            DownloadServer::TrustEmbeddedAuthorityByDefault();
         WebBrowser1 = CreateNewsBrowser(server.userName(), server.password(), this);
         WebBrowser1->Widget()->setObjectName(QStringLiteral("WebBrowser1"));
         auto* browserArea = new QVBoxLayout;

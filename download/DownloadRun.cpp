@@ -1,5 +1,6 @@
 #include "download/DownloadRun.h"
 
+#include "download/DownloadServer.h"
 #include "download/TransferErrorText.h"
 #include "update/MyProxyConf.h"
 #include "util/SystemTools.h"
@@ -113,6 +114,8 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         return response;
     }
     QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
+    if (url.scheme() == QLatin1String("https"))
+        request.setSslConfiguration(DownloadServer::TlsConfiguration());
     // Sent with the first request, not only after the server asked for it.
     if (!url.userName().isEmpty())
         request.setRawHeader("Authorization", "Basic " + (url.userName(QUrl::FullyDecoded) +

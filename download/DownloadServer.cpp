@@ -3,6 +3,7 @@
 #include "server/ServerSettings.h"
 #include "update/UpdateNames.h"
 
+#include <QSslCertificate>
 #include <QUrl>
 
 namespace {
@@ -11,7 +12,7 @@ QString& configured()
 {
     static QString address = [] {
         QUrl url;
-        url.setScheme(QStringLiteral("http"));
+        url.setScheme(QLatin1String(ZQServerSettings::DownloadScheme));
         url.setUserName(QLatin1String(ZQServerSettings::DownloadUser));
         url.setPassword(QLatin1String(ZQServerSettings::DownloadPassword));
         url.setHost(QLatin1String(ZQServerSettings::DownloadHost));
@@ -33,6 +34,25 @@ QString Address()
 void SetAddress(const QString& AAddress)
 {
     configured() = AAddress;
+}
+
+QSslConfiguration TlsConfiguration()
+{
+    static const QSslConfiguration configuration = [] {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromData(QByteArray(ZQServerSettings::CaPem)));
+        return tls;
+    }();
+    return configuration;
+}
+
+void TrustEmbeddedAuthorityByDefault()
+{
+    static const bool done = [] {
+        QSslConfiguration::setDefaultConfiguration(TlsConfiguration());
+        return true;
+    }();
+    Q_UNUSED(done);
 }
 
 QString DownListURL()

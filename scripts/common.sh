@@ -110,10 +110,13 @@ zq_logged_in_screenshot() {
     ' _ "$ZQ_BUILD/app/ZQConnect" "$ZQ_BUILD/tools/screengrab" "$picture" "$settle" "$actions")
 }
 
-# Starts zqserver on the data folder $1 in the background (its process id: ZQ_SERVER_PID) and waits until
-# it serves.
+# zq_start_server DATA [OPTION...]: starts zqserver on the data folder in the background (its process id:
+# ZQ_SERVER_PID) and waits until it serves; a build that reaches the download server over HTTPS
+# (ZQ_DOWNLOAD_TLS) gets a download port over TLS.
 zq_start_server() {
-    coproc ZQ_SERVER { exec "$ZQ_BUILD/standin/server/zqserver" --data "$1"; }
+    local tls=()
+    grep -q '^ZQ_DOWNLOAD_TLS:BOOL=ON$' "$ZQ_BUILD/CMakeCache.txt" && tls=(--download-tls)
+    coproc ZQ_SERVER { exec "$ZQ_BUILD/standin/server/zqserver" --data "$@" "${tls[@]}"; }
     local line
     while IFS= read -r -t 60 line <&"${ZQ_SERVER[0]}"; do
         [ "$line" = "zqserver ready" ] && return 0

@@ -3,7 +3,10 @@
 
 #include <QAuthenticator>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QVBoxLayout>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -25,6 +28,18 @@ public:
                              AAuthenticator->setUser(AUser);
                              AAuthenticator->setPassword(APassword);
                          });
+        // The engine trusts the system's store only; a certificate it refuses is taken when it verifies
+        // against the program's own trust (the system's store and the authority the build embeds), fully,
+        // host name and dates included.
+        QObject::connect(
+            FView->page(), &QWebEnginePage::certificateError, this,
+            [](const QWebEngineCertificateError& AError) {
+                QWebEngineCertificateError error = AError;
+                if (QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
+                    error.acceptCertificate();
+                else
+                    error.rejectCertificate();
+            });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(FView);

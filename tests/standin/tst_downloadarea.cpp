@@ -1,5 +1,7 @@
 #include "download/DownList.h"
+#include "download/DownloadRun.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "update/MyProxyConf.h"
 #include "util/ElfVersionNote.h"
 #include "util/FileVersion.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,6 +126,50 @@ private slots:
         QCOMPARE(entry.URL, FServer->DownloadAddress() + "/Downloads/Exedatei/ZQConnect");
         QCOMPARE(entry.Sha256, QString::fromLatin1(hash));
         QCOMPARE(curl("/Downloads/Exedatei/ZQConnect").body.size(), file.size());
+    }
+
+    // Over HTTPS the list and the files come with the certificate verified against the authority the build
+    // embeds; a server whose certificate that authority did not sign gets no request through.
+    void httpsTrustsTheEmbeddedAuthorityOnly()
+    {
+        TServerFixture secure(1800, 0, {"--download-tls"});
+        QVERIFY2(secure.Error().isEmpty(), qPrintable(secure.Error()));
+        TDownloadRun run{TMyProxyConf()};
+        const QString list = run.GetText(secure.DownloadAddress() + "/downloads/Down.json");
+        QVERIFY2(list.startsWith(QLatin1String(DownListMarker)), qPrintable(run.Errors().join('\n')));
+        QTemporaryDir target;
+        run.OneFile(secure.DownloadAddress() + "/downloads/Praxis/Versionen/ZQPraxisSetup.5.2.0",
+                    target.filePath("setup"));
+        QVERIFY2(run.Errors().isEmpty(), qPrintable(run.Errors().join('\n')));
+        QCOMPARE(QFileInfo(target.filePath("setup")).size(),
+                 QFileInfo(secure.DownloadArea() + "/downloads/Praxis/Versionen/ZQPraxisSetup.5.2.0").size());
+
+        // openssl's own server with a certificate of its own.
+        QTemporaryDir keys;
+        QVERIFY(QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                              "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=127.0.0.1",
+                                              "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2",
+                                              "-keyout", keys.filePath("k"), "-out", keys.filePath("c")}) ==
+                0);
+        QTcpServer probe; // a free port for it
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess impostor;
+        impostor.start("openssl", {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
+                                   keys.filePath("c"), "-key", keys.filePath("k"), "-www"});
+        QVERIFY(impostor.waitForStarted());
+        QByteArray banner;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (banner += impostor.readAllStandardOutput()).contains("ACCEPT"); }, 10000));
+        run.Reset();
+        const QString fake =
+            run.GetText(QStringLiteral("https://127.0.0.1:%1/downloads/Down.json").arg(port));
+        QVERIFY(fake.isEmpty());
+        QCOMPARE(run.Errors().size(), 1);
+        QVERIFY2(run.Errors().first().contains("Die sichere Verbindung"), qPrintable(run.Errors().first()));
+        impostor.kill();
+        impostor.waitForFinished();
     }
 
     // zqtool shows a list as a table, from the server or from a file, without the credentials.

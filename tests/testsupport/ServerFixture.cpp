@@ -12,6 +12,7 @@ TServerFixture::TServerFixture(int ASessionIdleSeconds, int AScale, const QStrin
                                const QStringList& ADemoArguments, int AOpenFileLimit)
 {
     const QString data = DataFolder();
+    FDownloadTls = AServerArguments.contains(QStringLiteral("--download-tls"));
     QStringList demo = QStringList{"--demo", data} + ADemoArguments;
     if (AScale > 0)
         demo << "--scale" << QString::number(AScale);
@@ -62,7 +63,8 @@ TServerFixture::~TServerFixture()
 
 QString TServerFixture::DownloadAddress() const
 {
-    return QStringLiteral("http://%1:%2@127.0.0.1:%3")
+    return QStringLiteral("%1://%2:%3@127.0.0.1:%4")
+        .arg(FDownloadTls ? QLatin1String("https") : QLatin1String("http"))
         .arg(QLatin1String(ZQServerSettings::DownloadUser), QLatin1String(ZQServerSettings::DownloadPassword))
         .arg(FDownloadPort);
 }

@@ -22,7 +22,8 @@ public:
     // Empty when the server came up; else what went wrong.
     const QString& Error() const { return FError; }
     int RestPort() const { return FRestPort; }
-    // "http://user:password@127.0.0.1:port" of the download area, with the build's credentials.
+    // "http://user:password@127.0.0.1:port" of the download area, with the build's credentials; https when
+    // the server was started with --download-tls.
     QString DownloadAddress() const;
     // The folder the download area serves.
     QString DownloadArea() const { return FDir.filePath(QStringLiteral("data/www")); }
@@ -47,4 +48,5 @@ private:
     QString FError;
     int FRestPort = 0;
     int FDownloadPort = 0;
+    bool FDownloadTls = false;
 };
