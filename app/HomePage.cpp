@@ -2,7 +2,7 @@
 
 #include "app/NewsBrowser.h"
 #include "download/DownloadServer.h"
-#include "pages/ZQParams.h"
+#include "model/ZQParams.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/widgets/MyComboBox.h"

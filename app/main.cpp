@@ -2,7 +2,7 @@
 #include "app/ZQApplication.h"
 #include "config/ZQCConfig.h"
 #include "server/ServerConnection.h"
-#include "update/ZQConnector.h"
+#include "update/check/ZQConnector.h"
 
 int main(int argc, char* argv[])
 {

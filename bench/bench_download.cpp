@@ -3,10 +3,10 @@
 // resident memory above what it held before.
 //   QT_QPA_PLATFORM=offscreen bench_download [MIB] [ROUNDS]
 #include "bench/Median.h"
+#include "config/MyProxyConf.h"
 #include "download/DownloadServer.h"
-#include "download/URLDownloader.h"
+#include "download/window/URLDownloader.h"
 #include "tests/testsupport/ServerFixture.h"
-#include "update/MyProxyConf.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,12 +4,12 @@
 #include "app/PageMain.h"
 #include "app/ZQApplication.h"
 #include "bench/Median.h"
-#include "pages/ZQParams.h"
+#include "config/MyProxyConf.h"
+#include "model/ZQParams.h"
 #include "platform/data/DataTable.h"
 #include "platform/widgets/ListView.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/MainWindowHarness.h"
-#include "update/MyProxyConf.h"
 
 #include <QElapsedTimer>
 #include <QListView>

@@ -2,10 +2,10 @@
 // process run: sqlite3 reading the same rows from the same file, and a bare load of the same table.
 //   bench_tablecache [ROUNDS]
 #include "bench/Median.h"
-#include "pages/ZQParams.h"
+#include "config/MyProxyConf.h"
+#include "model/ZQParams.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/ServerFixture.h"
-#include "update/MyProxyConf.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 //   bench_updatecheck [ROUNDS]
 #include "bench/Median.h"
 #include "update/UpdateNames.h"
-#include "update/ZQConnector.h"
+#include "update/check/ZQConnector.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "download/DownloadRun.h"
 
+#include "config/MyProxyConf.h"
 #include "download/DownloadServer.h"
 #include "download/TransferErrorText.h"
-#include "update/MyProxyConf.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 

@@ -1,6 +1,6 @@
 #include "download/DownloadServer.h"
 
-#include "server/ServerSettings.h"
+#include "settings/ServerSettings.h"
 #include "update/UpdateNames.h"
 
 #include <QSslCertificate>

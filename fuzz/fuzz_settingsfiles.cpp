@@ -1,9 +1,9 @@
 // libFuzzer target: any bytes as the content of "PLXConfig.conf" and "proxy.config": decoded as the files
 // are, decrypted, then the records read from what that gives, and from the decoded text as it is.
 #include "config/CryptTools.h"
+#include "config/MyProxyConf.h"
 #include "config/SettingsFile.h"
 #include "config/ZQCConfig.h"
-#include "update/MyProxyConf.h"
 
 #include <cstdint>
 

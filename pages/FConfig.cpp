@@ -1,9 +1,9 @@
 #include "pages/FConfig.h"
 
 #include "config/DESCrypt.h"
+#include "model/ZQParams.h"
 #include "pages/AssignmentLists.h"
 #include "pages/PageParts.h"
-#include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/ControlBindings.h"
 #include "platform/bind/LinkListControlToField.h"

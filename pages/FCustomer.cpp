@@ -1,7 +1,7 @@
 #include "pages/FCustomer.h"
 
+#include "model/ZQParams.h"
 #include "pages/PageParts.h"
-#include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/ControlBindings.h"
 #include "platform/bind/LinkListControlToField.h"

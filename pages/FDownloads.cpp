@@ -1,13 +1,14 @@
 #include "pages/FDownloads.h"
 
-#include "download/URLDownloader.h"
-#include "pages/DownloadUrls.h"
+#include "download/DownloadUrls.h"
+#include "download/window/URLDownloader.h"
+#include "model/ZQParams.h"
 #include "pages/PageParts.h"
-#include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/data/DataTable.h"
 #include "platform/widgets/ListView.h"
+#include "server/OrgaFileQuery.h"
 #include "server/ServerConnection.h"
 #include "util/HandlerGuard.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "config/MyProxyConf.h"
 #include "pages/Frame.h"
 #include "platform/bind/ListControl.h"
-#include "update/MyProxyConf.h"
 
 class QLineEdit;
 class QPlainTextEdit;

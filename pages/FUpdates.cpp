@@ -1,9 +1,9 @@
 #include "pages/FUpdates.h"
 
+#include "download/DownloadUrls.h"
+#include "model/ZQParams.h"
 #include "pages/AssignmentLists.h"
-#include "pages/DownloadUrls.h"
 #include "pages/PageParts.h"
-#include "pages/ZQParams.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/ControlBindings.h"
 #include "platform/bind/DataSetFollower.h"
@@ -11,6 +11,7 @@
 #include "platform/data/DataTable.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MyComboBox.h"
+#include "server/OrgaFileQuery.h"
 #include "server/ServerConnection.h"
 #include "util/HandlerGuard.h"
 

@@ -1,10 +1,10 @@
 #include "server/ServerConnection.h"
 
-#include "pages/ZQParams.h"
-#include "server/ServerSettings.h"
+#include "config/MyProxyConf.h"
+#include "model/ZQParams.h"
 #include "server/ServerTables.h"
 #include "server/ZQServerFunctions.h"
-#include "update/MyProxyConf.h"
+#include "settings/ServerSettings.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 

@@ -1,6 +1,6 @@
 #include "server/ServerTables.h"
 
-#include "pages/ZQParams.h"
+#include "model/ZQParams.h"
 
 namespace {
 

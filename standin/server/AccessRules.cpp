@@ -1,6 +1,6 @@
 #include "standin/server/AccessRules.h"
 
-#include "pages/ZQParams.h"
+#include "model/ZQParams.h"
 #include "standin/server/Sqlite.h"
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 // Users below STANDARD see only the customers assigned to them.
 bool SeesAssignedCustomersOnly(const TServerUser& AUser)
 {
-    return !HasRight(AUser.rights, ZQParams::RightStandard);
+    return !AUser.Reaches(ZQParams::RightStandard);
 }
 
 } // namespace
@@ -69,12 +69,12 @@ QString CheckWritableRow(TSqliteDb& ADb, const TServerUser& AUser, const QString
                          bool ADeleting)
 {
     using namespace ZQParams;
-    const bool admin = HasRight(AUser.rights, RightAdmin);
+    const bool admin = AUser.Reaches(RightAdmin);
     const QString refused =
         QStringLiteral("Keine Berechtigung für den Datensatz %1 der Tabelle %2.").arg(AId).arg(ATable);
     QString sql;
     if (ATable == TableCustomer) {
-        if (ADeleting && !HasRight(AUser.rights, RightStandard))
+        if (ADeleting && !AUser.Reaches(RightStandard))
             return refused;
         sql = QStringLiteral("SELECT orga_id=:orga OR :staff FROM main.Customer WHERE id=:id");
         if (!AUser.IsStaff() && SeesAssignedCustomersOnly(AUser))

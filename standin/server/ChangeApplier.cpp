@@ -1,6 +1,6 @@
 #include "standin/server/ChangeApplier.h"
 
-#include "pages/ZQParams.h"
+#include "model/ZQParams.h"
 #include "standin/server/AccessRules.h"
 #include "standin/server/Schema.h"
 #include "standin/server/Sqlite.h"
@@ -160,7 +160,7 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
         requireRowThere(ADb, AUser, ATable, id);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, false));
         requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals);
-        if (ATable == ZQParams::TableOrgauser && !HasRight(AUser.rights, ZQParams::RightAdmin)) {
+        if (ATable == ZQParams::TableOrgauser && !AUser.Reaches(ZQParams::RightAdmin)) {
             for (const QString& name : names) {
                 if (!OwnAccountColumns.contains(name))
                     throw EZQError(

@@ -1,7 +1,7 @@
 #include "standin/server/DemoData.h"
 
 #include "config/DESCrypt.h"
-#include "pages/DownloadUrls.h"
+#include "download/DownloadUrls.h"
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
 

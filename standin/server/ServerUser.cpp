@@ -1,6 +1,6 @@
 #include "standin/server/ServerUser.h"
 
-#include "pages/ZQParams.h"
+#include "model/ZQParams.h"
 
 #include <QStringList>
 
@@ -19,6 +19,17 @@ const QStringList& StaffRights()
 bool TServerUser::IsStaff() const
 {
     return StaffRights().contains(rights);
+}
+
+bool TServerUser::Reaches(const QString& ARequired) const
+{
+    // From the lowest to the highest; ZQXTABRECHNUNG stands beside the chain, reached by ZQXTADMIN only.
+    static const QStringList chain = {"PRAXISUSER",    "STANDARD",       "ADMIN",
+                                      "ZQXTINSTALLER", "ZQXTENTWICKLER", "ZQXTADMIN"};
+    if (ARequired == QLatin1String("ZQXTABRECHNUNG"))
+        return rights == ARequired || rights == QLatin1String("ZQXTADMIN");
+    const qsizetype required = chain.indexOf(ARequired);
+    return required >= 0 && chain.indexOf(rights) >= required;
 }
 
 QString CanonicalRight(const QString& AStored)

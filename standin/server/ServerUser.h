@@ -12,6 +12,9 @@ struct TServerUser
 
     // The maker's own staff (the four rights that begin with ZQXT); they work for every organisation.
     bool IsStaff() const;
+    // Whether the user's right reaches ARequired (a canonical name). The server states the chain itself,
+    // apart from the client's, so that one mistake cannot pass on both sides.
+    bool Reaches(const QString& ARequired) const;
 };
 
 // The right name that a stored rights value stands for: one of the seven names, letter case aside (ASCII

@@ -4,7 +4,7 @@
 //   zqserver --data DIR [--rest-port N] [--download-port N] [--download-tls] [--session-idle SECONDS]
 //            [--query-seconds N] [--query-rows N] [--answer-mib N] [--memory-mib N]
 //                                       serves until SIGINT or SIGTERM
-#include "server/ServerSettings.h"
+#include "settings/ServerSettings.h"
 #include "standin/server/Certificates.h"
 #include "standin/server/DemoData.h"
 #include "standin/server/DownloadPort.h"

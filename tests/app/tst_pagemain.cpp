@@ -1,6 +1,7 @@
 #include "app/HomePage.h"
 #include "app/PageMain.h"
 #include "config/CryptTools.h"
+#include "config/MyProxyConf.h"
 #include "config/ZQCConfig.h"
 #include "download/DownloadServer.h"
 #include "pages/FCustomer.h"
@@ -16,8 +17,7 @@
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/SettledConnector.h"
 #include "tests/testsupport/VersionedFiles.h"
-#include "update/MyProxyConf.h"
-#include "update/ZQConnector.h"
+#include "update/check/ZQConnector.h"
 #include "util/MyTools.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "download/DownFile.h"
 #include "download/DownList.h"
-#include "pages/DownloadUrls.h"
+#include "download/DownloadUrls.h"
 #include "util/ZQError.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
+#include "config/MyProxyConf.h"
 #include "download/DownloadRun.h"
 #include "download/DownloadServer.h"
-#include "pages/DownloadUrls.h"
+#include "download/DownloadUrls.h"
 #include "tests/testsupport/FaultyHttpServer.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/Tinyproxy.h"
-#include "update/MyProxyConf.h"
 #include "util/ZQError.h"
 
 #include <QDir>

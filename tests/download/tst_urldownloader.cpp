@@ -1,12 +1,12 @@
 #include "app/ZQApplication.h"
+#include "config/MyProxyConf.h"
 #include "download/DownloadRun.h"
 #include "download/DownloadServer.h"
-#include "download/URLDownloader.h"
-#include "pages/DownloadUrls.h"
+#include "download/DownloadUrls.h"
+#include "download/window/URLDownloader.h"
 #include "tests/testsupport/FaultyHttpServer.h"
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/ServerFixture.h"
-#include "update/MyProxyConf.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,4 +1,5 @@
 #include "app/PageMain.h"
+#include "config/MyProxyConf.h"
 #include "platform/data/DataTable.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/Navigator.h"
@@ -8,7 +9,6 @@
 #include "tests/testsupport/ListViewDriver.h"
 #include "tests/testsupport/MainWindowHarness.h"
 #include "tests/testsupport/MessageBoxCatcher.h"
-#include "update/MyProxyConf.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "config/DESCrypt.h"
-#include "pages/ZQParams.h"
+#include "config/MyProxyConf.h"
+#include "model/ZQParams.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/ServerFixture.h"
-#include "update/MyProxyConf.h"
 #include "util/ZQError.h"
 
 #include <QTcpServer>

@@ -1,7 +1,7 @@
+#include "config/MyProxyConf.h"
 #include "download/DownList.h"
 #include "download/DownloadRun.h"
 #include "tests/testsupport/ServerFixture.h"
-#include "update/MyProxyConf.h"
 #include "util/ElfVersionNote.h"
 #include "util/FileVersion.h"
 

@@ -1,12 +1,12 @@
 #include "tests/testsupport/MainWindowHarness.h"
 
 #include "app/PageMain.h"
+#include "config/MyProxyConf.h"
 #include "config/ZQCConfig.h"
 #include "platform/widgets/ListView.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/SettledConnector.h"
-#include "update/MyProxyConf.h"
-#include "update/ZQConnector.h"
+#include "update/check/ZQConnector.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

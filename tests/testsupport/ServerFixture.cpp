@@ -1,7 +1,7 @@
 #include "tests/testsupport/ServerFixture.h"
 
 #include "platform/rest/RestConnection.h"
-#include "server/ServerSettings.h"
+#include "settings/ServerSettings.h"
 
 #include <QDeadlineTimer>
 #include <csignal>

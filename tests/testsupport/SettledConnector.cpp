@@ -1,7 +1,7 @@
 #include "tests/testsupport/SettledConnector.h"
 
 #include "update/UpdateNames.h"
-#include "update/ZQConnector.h"
+#include "update/check/ZQConnector.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "config/CryptTools.h"
 #include "config/DESCrypt.h"
+#include "config/MyProxyConf.h"
 #include "config/ZQCConfig.h"
 #include "tests/testsupport/ServerFixture.h"
-#include "update/MyProxyConf.h"
 #include "update/UpdaterParams.h"
 #include "util/MyTools.h"
 

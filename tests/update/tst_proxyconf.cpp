@@ -1,5 +1,5 @@
 #include "config/CryptTools.h"
-#include "update/MyProxyConf.h"
+#include "config/MyProxyConf.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "server/ServerSettings.h"
+#include "settings/ServerSettings.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/VersionedFiles.h"
 #include "update/UpdateNames.h"

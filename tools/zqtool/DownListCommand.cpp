@@ -1,8 +1,8 @@
+#include "config/MyProxyConf.h"
 #include "download/DownList.h"
 #include "download/DownloadRun.h"
 #include "tools/zqtool/Commands.h"
 #include "tools/zqtool/ToolArgs.h"
-#include "update/MyProxyConf.h"
 
 #include <QFile>
 #include <QUrl>

@@ -1,7 +1,7 @@
+#include "config/MyProxyConf.h"
 #include "download/DownloadRun.h"
 #include "tools/zqtool/Commands.h"
 #include "tools/zqtool/ToolArgs.h"
-#include "update/MyProxyConf.h"
 
 #include <QDir>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "update/ZQConnector.h"
+#include "update/check/ZQConnector.h"
 
 #include "download/DownList.h"
 #include "download/DownloadRun.h"
 #include "download/DownloadServer.h"
-#include "download/URLDownloader.h"
+#include "download/window/URLDownloader.h"
 #include "update/ExeInfo.h"
 #include "update/ProgramSignature.h"
 #include "update/UpdateNames.h"

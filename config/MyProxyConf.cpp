@@ -1,4 +1,4 @@
-#include "update/MyProxyConf.h"
+#include "config/MyProxyConf.h"
 
 #include "config/CryptTools.h"
 #include "config/SettingsFile.h"

@@ -1,4 +1,4 @@
-#include "pages/DownloadUrls.h"
+#include "download/DownloadUrls.h"
 
 #include "download/DownloadServer.h"
 

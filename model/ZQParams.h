@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// What the main window and the work areas share besides the data module: the server tables' names,
-// the user rights and the sub-query of an organisation's files.
+// What the client and the stand-in server share: the server tables' names and the user rights' names;
+// for the client, the chain of the rights.
 namespace ZQParams {
 
 // Server table names, spelled as the server knows them; used as table names and inside SQL texts.
@@ -37,6 +37,3 @@ inline const QString RightPraxisuser = QStringLiteral("PRAXISUSER");
 // ZQXTADMIN, ZQXTENTWICKLER, ZQXTINSTALLER, ADMIN, STANDARD, PRAXISUSER, each passing the checks of all
 // that follow it; ZQXTABRECHNUNG passes only its own check, which only ZQXTADMIN passes besides it.
 bool HasRight(const QString& AUserRight, const QString& ARequiredRight);
-
-// The sub-query of the ids of all files linked to a software product of the organisation AOrgaID.
-QString GetOrgaFileIDsSQL(const QString& AOrgaID);

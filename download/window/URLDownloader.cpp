@@ -1,4 +1,4 @@
-#include "download/URLDownloader.h"
+#include "download/window/URLDownloader.h"
 
 #include "download/DownList.h"
 #include "download/DownloadRun.h"

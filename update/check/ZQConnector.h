@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/MyProxyConf.h"
+#include "config/MyProxyConf.h"
 
 #include <QString>
 #include <functional>

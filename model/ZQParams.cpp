@@ -1,4 +1,4 @@
-#include "pages/ZQParams.h"
+#include "model/ZQParams.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -31,13 +31,4 @@ bool HasRight(const QString& AUserRight, const QString& ARequiredRight)
             return row.passing.contains(user);
     }
     return false;
-}
-
-QString GetOrgaFileIDsSQL(const QString& AOrgaID)
-{
-    return QStringLiteral("SELECT f.id FROM ") + TableFilename + QStringLiteral(" f, ") +
-           TableConsoftwarefilename + QStringLiteral(" sf, ") + TableConorgasoftware +
-           QStringLiteral(
-               " os WHERE (f.id=sf.filename_id AND sf.software_id=os.software_id AND os.orga_id = ") +
-           AOrgaID + QStringLiteral(" )");
 }
