@@ -2,6 +2,7 @@
 
 #include "config/MyProxyConf.h"
 #include "model/ZQParams.h"
+#include "platform/rest/RestError.h"
 #include "server/ServerTables.h"
 #include "server/ZQServerFunctions.h"
 #include "settings/ServerSettings.h"
@@ -124,9 +125,11 @@ bool TFServCon::TestConnection(bool AMayRenew)
 {
     try {
         return FunctionsMain().Connected();
-    } catch (const EZQError& error) {
-        const QString text = QLocale().toUpper(error.Message());
-        if (text.contains(QLatin1String("SESSION")) && text.contains(QLatin1String("EXPIRED"))) {
+    } catch (const ERestTransportError&) {
+        throw EZQError(QStringLiteral(
+            "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es später nochmals"));
+    } catch (const ERestError& error) {
+        if (error.Kind() == ERestError::TKind::SessionExpired) {
             // One renewal: a server that reports expiry even for a fresh session is reported as it is.
             if (!AMayRenew)
                 throw;
@@ -135,10 +138,7 @@ bool TFServCon::TestConnection(bool AMayRenew)
             TestConnection(false);
             return false;
         }
-        if (text.contains(QLatin1String("EXECUTION")) && text.contains(QLatin1String("REQUEST")))
-            throw EZQError(QStringLiteral(
-                "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es später nochmals"));
-        if (text.contains(QLatin1String("403")))
+        if (error.Status() == 403)
             throw EZQError(
                 QStringLiteral("Anmeldung fehlgeschlagen!\n\rÜberprüfen Sie Benutzername und Passwort"));
         throw EZQError(error.Message());

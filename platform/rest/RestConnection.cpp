@@ -10,17 +10,23 @@
 
 namespace {
 
-QString failureText(const THttpExchange::TAnswer& AAnswer)
+// The failure an answer with a failure status stands for, by what its body says.
+ERestError failureOf(const THttpExchange::TAnswer& AAnswer)
 {
     QString text =
         QStringLiteral("HTTP/1.1 %1 %2").arg(AAnswer.status).arg(QString::fromUtf8(AAnswer.reason));
     const QJsonObject answer = QJsonDocument::fromJson(AAnswer.body).object();
+    ERestError::TKind kind = ERestError::TKind::Status;
     QString detail = answer.value(QLatin1String("error")).toString();
-    if (detail.isEmpty())
+    if (!detail.isEmpty()) {
+        kind = ERestError::TKind::Refusal;
+    } else if (answer.contains(QLatin1String("SessionExpired"))) {
+        kind = ERestError::TKind::SessionExpired;
         detail = answer.value(QLatin1String("SessionExpired")).toString();
+    }
     if (!detail.isEmpty())
         text += QStringLiteral(":\r\n") + detail;
-    return text;
+    return ERestError(text, AAnswer.status, AAnswer.body, kind);
 }
 
 } // namespace
@@ -73,11 +79,11 @@ QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& A
                                 Port, AVerb, '/' + (Context + RestContext).toUtf8() + APath, headers, ABody,
                                 TimeoutMilliseconds);
     } catch (const EZQError& error) {
-        throw EZQError(QStringLiteral("Error in request execution: ") + error.Message());
+        throw ERestTransportError(QStringLiteral("Error in request execution: ") + error.Message());
     }
     if (answer.status < 200 || answer.status > 202) {
         FSessionId.clear();
-        throw ERestError(failureText(answer), answer.status, answer.body);
+        throw failureOf(answer);
     }
     const QString session = SessionIdOfPragma(answer.Header("pragma"));
     if (!session.isEmpty())

@@ -37,8 +37,8 @@ public:
     void AddCaPem(const QByteArray& APem) { FCaPems << APem; }
 
     // Sends one request to APath below the REST context (already percent-encoded) and gives the body of a
-    // successful answer. A failure status raises ERestError and drops the session id; a request without any
-    // answer raises EZQError "Error in request execution: " and the network layer's text.
+    // successful answer. A failure status raises ERestError (of its kind) and drops the session id; a request
+    // without any answer raises ERestTransportError.
     QByteArray Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
                        const QByteArray& AAccept);
 

@@ -4,20 +4,39 @@
 
 #include <QByteArray>
 
-// A failure status of the server: the text is the status line, followed by the answer's error text when
-// it has one; the status code and the body come along.
+// A request that got no answer: no connection, a broken or damaged answer, a timeout. The text is
+// "Error in request execution: " and the network layer's words.
+class ERestTransportError : public EZQError
+{
+public:
+    using EZQError::EZQError;
+};
+
+// An answer with a failure status. Its kind says what the server meant: a session it no longer knows, a
+// refusal in its own words (the answer's "error" text), or a bare status (from a proxy, or a server that
+// gave no reason). The text is the status line, followed by the server's words when it has any; the status
+// code and the body come along.
 class ERestError : public EZQError
 {
 public:
-    ERestError(const QString& AMessage, int AStatus, const QByteArray& ABody)
-        : EZQError(AMessage), FStatus(AStatus), FBody(ABody)
+    enum class TKind
+    {
+        Status,
+        Refusal,
+        SessionExpired
+    };
+
+    ERestError(const QString& AMessage, int AStatus, const QByteArray& ABody, TKind AKind)
+        : EZQError(AMessage), FStatus(AStatus), FBody(ABody), FKind(AKind)
     {
     }
 
     int Status() const { return FStatus; }
     const QByteArray& Body() const { return FBody; }
+    TKind Kind() const { return FKind; }
 
 private:
     int FStatus;
     QByteArray FBody;
+    TKind FKind;
 };

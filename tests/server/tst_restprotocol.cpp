@@ -219,34 +219,57 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("close");
         QTest::addColumn<QString>("result"); // or the start of the error
+        QTest::addColumn<QString>("kind");   // of the failure: transport, status, refusal, expired
         const QByteArray ok = "{\"result\":[\"fine\"]}";
-        QTest::newRow("length") << TRequestRecorder::Answer("200 OK", {}, ok) << false << "fine";
+        QTest::newRow("length") << TRequestRecorder::Answer("200 OK", {}, ok) << false << "fine"
+                                << "";
         QTest::newRow("chunked with trailer")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\n{\"res\r\ne\r\n"
                           "ult\":[\"fine\"]}\r\n0\r\nX-Trailer: 1\r\n\r\n")
-            << false << "fine";
+            << false << "fine"
+            << "";
         QTest::newRow("closed after the answer")
-            << TRequestRecorder::Answer("200 OK", {}, ok) << true << "fine";
+            << TRequestRecorder::Answer("200 OK", {}, ok) << true << "fine"
+            << "";
         QTest::newRow("until the end of the connection")
-            << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") + ok << true << "fine";
+            << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") + ok << true << "fine"
+            << "";
         QTest::newRow("no answer at all")
-            << QByteArray() << false << "Error in request execution: Operation timed out";
+            << QByteArray() << false << "Error in request execution: Operation timed out"
+            << "transport";
         QTest::newRow("not HTTP") << QByteArray("garbage\r\n\r\n") << false
-                                  << "Error in request execution: The server's answer is damaged";
+                                  << "Error in request execution: The server's answer is damaged"
+                                  << "transport";
         QTest::newRow("a length beyond the body, then the end")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{}") << true
-            << "Error in request execution: ";
+            << "Error in request execution: "
+            << "transport";
         // More than the client holds: refused at once in German, without reading it.
         const QString tooLarge = QStringLiteral("Error in request execution: Die Antwort des Servers ist "
                                                 "größer als 256 MiB und wird nicht angenommen.");
         QTest::newRow("a length beyond the bound")
-            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n{}") << true << tooLarge;
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 268435457\r\n\r\n{}") << true << tooLarge
+            << "transport";
         QTest::newRow("a chunk beyond the bound")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000001\r\n{}") << true
-            << tooLarge;
+            << tooLarge << "transport";
         QTest::newRow("a chunk size line without end")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + QByteArray(5000, '1')
-            << true << "Error in request execution: The server's answer is damaged";
+            << true << "Error in request execution: The server's answer is damaged"
+            << "transport";
+        // Failure statuses, by what the answer says.
+        QTest::newRow("a proxy's bare status")
+            << TRequestRecorder::Answer("502 Bad Gateway", "Content-Type: text/html\r\n", "<html>down</html>")
+            << false << "HTTP/1.1 502 Bad Gateway"
+            << "status";
+        QTest::newRow("a refusal in the server's words")
+            << TRequestRecorder::Answer("500 Internal Server Error", {}, "{\"error\":\"Nein.\"}") << false
+            << "HTTP/1.1 500 Internal Server Error:\r\nNein."
+            << "refusal";
+        QTest::newRow("an expired session")
+            << TRequestRecorder::Answer("403 Forbidden", {}, "{\"SessionExpired\":\"Session S expired\"}")
+            << false << "HTTP/1.1 403 Forbidden:\r\nSession S expired"
+            << "expired";
     }
 
     // The client reads every answer form of HTTP/1.1, calls twice over a kept (or renewed) connection, and
@@ -256,6 +279,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(bool, close);
         QFETCH(QString, result);
+        QFETCH(QString, kind);
         TRequestRecorder recorder;
         recorder.answer = answer;
         recorder.closeAfterAnswer = close;
@@ -266,8 +290,18 @@ private slots:
         for (int call = 0; call < 2; ++call) {
             try {
                 QCOMPARE(functions.getUserID(), result);
-            } catch (const EZQError& error) {
+                QVERIFY(kind.isEmpty());
+            } catch (const ERestTransportError& error) {
                 QVERIFY2(error.Message().startsWith(result), qPrintable(error.Message()));
+                QCOMPARE(kind, QStringLiteral("transport"));
+            } catch (const ERestError& error) {
+                QCOMPARE(error.Message(), result);
+                static const QMap<QString, ERestError::TKind> kinds = {
+                    {"status", ERestError::TKind::Status},
+                    {"refusal", ERestError::TKind::Refusal},
+                    {"expired", ERestError::TKind::SessionExpired}};
+                QVERIFY(kinds.contains(kind));
+                QCOMPARE(error.Kind(), kinds.value(kind));
             }
         }
     }
@@ -332,6 +366,7 @@ private slots:
         } catch (const ERestError& error) {
             QCOMPARE(error.Message(),
                      QStringLiteral("HTTP/1.1 403 Forbidden:\r\nBenutzername oder Passwort ist falsch."));
+            QCOMPARE(error.Kind(), ERestError::TKind::Refusal);
         }
 
         connection->SetPassword(QLatin1String(TServerFixture::DemoPassword));
@@ -344,6 +379,7 @@ private slots:
             QFAIL("an ended session is refused");
         } catch (const ERestError& error) {
             QCOMPARE(error.Status(), 403);
+            QCOMPARE(error.Kind(), ERestError::TKind::SessionExpired);
             QVERIFY2(error.Message().contains(QStringLiteral("Session")) &&
                          error.Message().contains(QStringLiteral("expired")),
                      qPrintable(error.Message()));

@@ -5,6 +5,7 @@
 #include "tests/testsupport/ServerFixture.h"
 #include "util/ZQError.h"
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 
@@ -105,6 +106,44 @@ private slots:
                  QStringLiteral(
                      "Anmeldung fehlgeschlagen!\n\r\u00DCberpr\u00FCfen Sie Benutzername und Passwort"));
         QVERIFY(FServCon->RestCon().SessionId().isEmpty());
+    }
+
+    // The words follow the kind of failure, never words inside the server's text: a refusal that mentions
+    // 403 or an expired session is shown as the server gave it, and only a 403 is a failed login.
+    void failureWordsFollowTheKindOfFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused login")
+            << 403 << R"({"error":"Nein."})"
+            << "Anmeldung fehlgeschlagen!\n\r\u00DCberpr\u00FCfen Sie Benutzername und Passwort";
+        QTest::newRow("a refusal that names 403")
+            << 500 << R"({"error":"Fehler 403 in Zeile 7"})"
+            << "HTTP/1.1 500 Internal Server Error:\r\nFehler 403 in Zeile 7";
+        QTest::newRow("a refusal that names an expired session")
+            << 500 << R"({"error":"Session abc expired"})"
+            << "HTTP/1.1 500 Internal Server Error:\r\nSession abc expired";
+        QTest::newRow("a proxy's bare status") << 502 << "<html></html>"
+                                               << "HTTP/1.1 502 Bad Gateway";
+    }
+
+    void failureWordsFollowTheKindOfFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, shown);
+        QProcess server;
+        server.start("python3", {QStringLiteral(FIXED_ANSWER_SERVER), QString::number(status), body});
+        QVERIFY(server.waitForReadyRead(10000));
+        const QByteArray line = server.readLine().trimmed();
+        QVERIFY(line.startsWith("port "));
+        FServCon->RestCon().Protocol = QStringLiteral("http");
+        FServCon->RestCon().Port = line.mid(5).toInt();
+        FServCon->SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
+        QCOMPARE(errorOf([&] { FServCon->isConnected(); }), shown);
+        server.kill();
+        server.waitForFinished();
     }
 
     void unreachableServer()
