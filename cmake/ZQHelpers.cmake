@@ -20,11 +20,16 @@ function(zq_stamp_version TARGET)
     target_include_directories(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2): one QtTest executable registered with CTest,
+# add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS l1 l2): one QtTest executable registered with
+# CTest under its labels (unit: nothing outside the process; gui: widgets; server: a zqserver; process: other
+# programs or servers started for it),
 # stamped with the project version like the program, run offscreen so that widget tests need no display.
 # The embedded browser's sandbox is off for tests, which may run as root (where Chromium refuses it).
 function(add_unit_test NAME)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT ARG_LABELS)
+        message(FATAL_ERROR "${NAME}: give its LABELS (unit, gui, server, process)")
+    endif()
     add_executable(${NAME} ${ARG_SOURCES})
     target_link_libraries(${NAME} PRIVATE Qt6::Test ${ARG_LIBS})
     zq_stamp_version(${NAME})
@@ -34,6 +39,7 @@ function(add_unit_test NAME)
     add_test(NAME ${NAME} COMMAND ${NAME})
     set_tests_properties(${NAME} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
+        LABELS "${ARG_LABELS}"
         TIMEOUT 300)
 endfunction()
 

@@ -48,9 +48,8 @@ void TMyComboBox::keyPressEvent(QKeyEvent* AEvent)
         QComboBox::keyPressEvent(AEvent);
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    const bool continues =
-        FLastTimeKeydown.isValid() && FLastTimeKeydown.msecsTo(now) < TypeAheadMilliseconds;
+    const qint64 now = FClock();
+    const bool continues = FLastTimeKeydown && now - *FLastTimeKeydown < TypeAheadMilliseconds;
     FKeys = continues ? FKeys + text : text;
     FLastTimeKeydown = now;
 

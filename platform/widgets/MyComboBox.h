@@ -1,9 +1,10 @@
 #pragma once
 
 #include "platform/bind/ListControl.h"
+#include "util/SteadyClock.h"
 
 #include <QComboBox>
-#include <QDateTime>
+#include <optional>
 
 // A combo box with type-ahead: letters and digits typed within 500 ms of each other select the first item
 // that begins with them (case ignored). Enter is swallowed. A key that matches no item, and every other
@@ -19,6 +20,8 @@ public:
     void SetCurrentItem(int AIndex) override;
 
     const QString& Keys() const { return FKeys; }
+    // The clock that measures the pause between keys.
+    void SetClock(TSteadyClock AClock) { FClock = std::move(AClock); }
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
@@ -27,5 +30,6 @@ private:
     static constexpr qint64 TypeAheadMilliseconds = 500;
 
     QString FKeys;
-    QDateTime FLastTimeKeydown;
+    TSteadyClock FClock = SteadyMilliseconds;
+    std::optional<qint64> FLastTimeKeydown;
 };

@@ -7,11 +7,9 @@ QString TSessions::Open(qint64 AUserId)
     const QMutexLocker lock(&FMutex);
     // Expired sessions are dropped whenever a new one opens, so the table stays small.
     for (auto it = FSessions.begin(); it != FSessions.end();)
-        it = it->idle.elapsed() > FIdleMilliseconds ? FSessions.erase(it) : std::next(it);
+        it = Expired(*it) ? FSessions.erase(it) : std::next(it);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    TSession session{AUserId, {}};
-    session.idle.start();
-    FSessions.insert(id, session);
+    FSessions.insert(id, TSession{AUserId, FClock()});
     return id;
 }
 
@@ -21,7 +19,7 @@ std::optional<qint64> TSessions::Find(const QString& AId)
     const auto it = FSessions.find(AId);
     if (it == FSessions.end())
         return std::nullopt;
-    if (it->idle.elapsed() > FIdleMilliseconds) {
+    if (Expired(*it)) {
         FSessions.erase(it);
         return std::nullopt;
     }
@@ -33,7 +31,7 @@ void TSessions::Touch(const QString& AId)
     const QMutexLocker lock(&FMutex);
     const auto it = FSessions.find(AId);
     if (it != FSessions.end())
-        it->idle.restart();
+        it->lastUse = FClock();
 }
 
 void TSessions::Close(const QString& AId)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "util/SteadyClock.h"
+
 #include <QHash>
 #include <QMutex>
 #include <optional>
@@ -11,7 +12,10 @@
 class TSessions
 {
 public:
-    explicit TSessions(int AIdleSeconds) : FIdleMilliseconds(qint64(AIdleSeconds) * 1000) {}
+    explicit TSessions(int AIdleSeconds, TSteadyClock AClock = SteadyMilliseconds)
+        : FIdleMilliseconds(qint64(AIdleSeconds) * 1000), FClock(std::move(AClock))
+    {
+    }
 
     QString Open(qint64 AUserId);
     // The user of a live session, without touching it; none for an unknown or expired one, which is then
@@ -26,10 +30,13 @@ private:
     struct TSession
     {
         qint64 userId;
-        QElapsedTimer idle;
+        qint64 lastUse; // by the clock
     };
 
+    bool Expired(const TSession& ASession) const { return FClock() - ASession.lastUse > FIdleMilliseconds; }
+
     const qint64 FIdleMilliseconds;
+    const TSteadyClock FClock;
     QMutex FMutex;
     QHash<QString, TSession> FSessions;
 };

@@ -87,6 +87,9 @@ class TestDownloadRun : public QObject
 
 private:
     std::unique_ptr<TServerFixture> FServer;
+    // Servers that fail in the middle of a body: one ends the connection, one stops sending.
+    TFaultyHttpServer FDying{TFaultyHttpServer::TBehaviour::Die, 200000};
+    TFaultyHttpServer FStalling{TFaultyHttpServer::TBehaviour::Stall, 200000};
 
     QString fileUrl(const QString& ACategory, const QString& AName)
     {
@@ -167,36 +170,30 @@ private slots:
     // without the download server's credentials.
     void failuresKeepTheOldFile_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("probeMessages");
         // The reason in German, the network layer's words after it.
-        QTest::newRow("not found") << 0 << "Die Datei gibt es auf dem Server nicht \\(HTTP 404 Not Found\\)"
-                                   << 1;
+        QTest::newRow("not found") << fileUrl("Praxis", "Fehlt.exe")
+                                   << "Die Datei gibt es auf dem Server nicht \\(HTTP 404 Not Found\\)" << 1;
         QTest::newRow("wrong password")
-            << 1 << "Der Server verweigert den Zugriff \\(HTTP 401 Unauthorized\\)" << 1;
+            << QString(fileUrl("Praxis", "ZQPraxisSetup.exe")).replace("zq-download-2026", "secret-pw")
+            << "Der Server verweigert den Zugriff \\(HTTP 401 Unauthorized\\)" << 1;
         // Qt tells a connection closed in the middle either way.
-        QTest::newRow("server dies in the body") << 2 << "Connection closed|geschlossen" << 0;
+        QTest::newRow("server dies in the body")
+            << FDying.Address("/file.bin") << "Connection closed|geschlossen" << 0;
         QTest::newRow("server stalls in the body")
-            << 3 << "Der Server hat zu lange nicht geantwortet \\(.*anceled" << 0;
-        QTest::newRow("no server") << 4 << "Der Server hat die Verbindung abgelehnt \\(Connection refused\\)"
-                                   << 1;
+            << FStalling.Address("/file.bin") << "Der Server hat zu lange nicht geantwortet \\(.*anceled"
+            << 0;
+        QTest::newRow("no server") << QStringLiteral("http://user:secret-pw@127.0.0.1:1/file.bin")
+                                   << "Der Server hat die Verbindung abgelehnt \\(Connection refused\\)" << 1;
     }
 
     void failuresKeepTheOldFile()
     {
-        QFETCH(int, kind);
+        QFETCH(QString, url);
         QFETCH(QString, reason);
         QFETCH(int, probeMessages);
-        TFaultyHttpServer dying(TFaultyHttpServer::TBehaviour::Die, 200000);
-        TFaultyHttpServer stalling(TFaultyHttpServer::TBehaviour::Stall, 200000);
-        const QString url =
-            kind == 0 ? fileUrl("Praxis", "Fehlt.exe")
-            : kind == 1
-                ? QString(fileUrl("Praxis", "ZQPraxisSetup.exe")).replace("zq-download-2026", "secret-pw")
-            : kind == 2 ? dying.Address("/file.bin")
-            : kind == 3 ? stalling.Address("/file.bin")
-                        : QStringLiteral("http://user:secret-pw@127.0.0.1:1/file.bin");
         TOverOldFile over(url, 1000);
         const QTemporaryDir& folder = over.folder;
         const TDownloadRun& run = over.run;

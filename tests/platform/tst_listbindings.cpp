@@ -151,6 +151,8 @@ private slots:
     void typeAhead()
     {
         TMyComboBox combo;
+        qint64 now = 0; // the pause between keys is stepped, not slept
+        combo.SetClock([&] { return now; });
         combo.SetListItems(
             {{"Alpha", ""}, {"Example", ""}, {"Extra", ""}, {"xylo", ""}, {"42 Werkzeuge", ""}});
         QList<int> chosen;
@@ -165,12 +167,15 @@ private slots:
         QCOMPARE(combo.Keys(), QStringLiteral("ext"));
         QCOMPARE(chosen.last(), 2);
 
-        QTest::qWait(600); // a pause starts a new search
+        now += 499; // a key within the pause goes on with the search
+        QTest::keyClick(&combo, Qt::Key_R);
+        QCOMPARE(combo.Keys(), QStringLiteral("extr"));
+        now += 500; // a pause starts a new search
         QTest::keyClick(&combo, Qt::Key_X);
         QCOMPARE(combo.currentText(), QStringLiteral("xylo"));
         QCOMPARE(combo.Keys(), QStringLiteral("x"));
 
-        QTest::qWait(600);
+        now += 600;
         QTest::keyClick(&combo, Qt::Key_4);
         QCOMPARE(combo.currentText(), QStringLiteral("42 Werkzeuge"));
 
@@ -184,7 +189,7 @@ private slots:
         QCOMPARE(combo.currentIndex(), before);
 
         // A letter that begins no item is left to the combo box.
-        QTest::qWait(600);
+        now += 600;
         chosen.clear();
         QTest::keyClick(&combo, Qt::Key_Q);
         QVERIFY(chosen.isEmpty());

@@ -203,21 +203,31 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeDataSet(packed(cbor.left(cut))));
     }
 
-    void randomBytesNeverCrash()
+    // Damaged packets are refused with the codec's error or read as a well-formed data set (every row as wide
+    // as the fields), never anything else; both happen among random damages.
+    void damagedPacketsAreRefusedOrWellFormed()
     {
         QRandomGenerator random(4711);
         const QByteArray valid =
             PacketCodec::Inflate(QByteArray::fromBase64(PacketCodec::EncodeDataSet(sampleDataSet())));
+        int refused = 0;
+        int read = 0;
         for (int round = 0; round < 3000; ++round) {
             QByteArray bytes = valid;
             for (int flips = 1 + random.bounded(4); flips > 0; --flips)
                 bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
             try {
-                PacketCodec::DecodeDataSet(packed(bytes));
-                PacketCodec::DecodeChangeLog(packed(bytes));
+                const TDataSetRows rows = PacketCodec::DecodeDataSet(packed(bytes));
+                for (const TRowValues& row : rows.rows)
+                    QCOMPARE(row.size(), rows.fields.size());
+                ++read;
             } catch (const EZQError&) {
+                ++refused;
             }
+            QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeChangeLog(packed(bytes)));
         }
+        QVERIFY2(refused > 0 && read > 0,
+                 qPrintable(QStringLiteral("%1 refused, %2 read").arg(refused).arg(read)));
     }
 };
 

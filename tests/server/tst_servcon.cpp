@@ -2,6 +2,7 @@
 #include "config/MyProxyConf.h"
 #include "model/ZQParams.h"
 #include "server/ServerConnection.h"
+#include "server/ZQServerFunctions.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "util/ZQError.h"
 
@@ -29,6 +30,15 @@ QStringList column(TDataTable& ATable, const QString& AField)
     for (int row = 0; row < ATable.RecordCount(); ++row)
         values << ATable.ValueAt(row, ATable.FieldIndex(AField)).toString();
     return values;
+}
+
+// Ends the data module's session on the server while the module keeps its id: to the module this is a
+// session that expired, without waiting for the server's idle time (its own test has a stepped clock).
+void endSessionOnTheServer(TFServCon& AServCon)
+{
+    const QString session = AServCon.RestCon().SessionId();
+    TFFunctionsMainClient(AServCon.RestCon()).Disconnect();
+    QCOMPARE(AServCon.RestCon().SessionId(), session);
 }
 
 } // namespace
@@ -162,15 +172,13 @@ private slots:
 
     void expiredSessionIsRenewedOnce()
     {
-        TServerFixture shortLived(1);
-        QVERIFY2(shortLived.Error().isEmpty(), qPrintable(shortLived.Error()));
         TFServCon servCon{TMyProxyConf()};
-        shortLived.Aim(servCon.RestCon());
+        FServer->Aim(servCon.RestCon());
         servCon.SetLoginUsername(QStringLiteral("standard@ps-nord.de"));
         servCon.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
         QVERIFY(servCon.isConnected());
         const QString first = servCon.RestCon().SessionId();
-        QTest::qWait(1600);
+        endSessionOnTheServer(servCon);
         QVERIFY(!servCon.isConnected()); // renewed: this call does nothing more
         QVERIFY(!servCon.RestCon().SessionId().isEmpty());
         QVERIFY(servCon.RestCon().SessionId() != first);
@@ -354,20 +362,18 @@ private slots:
     // A post or load after the session expired goes out on the renewed session instead of being skipped.
     void callsAfterAnExpiryReachTheServer()
     {
-        TServerFixture shortLived(1);
-        QVERIFY2(shortLived.Error().isEmpty(), qPrintable(shortLived.Error()));
         TFServCon servCon{TMyProxyConf()};
-        shortLived.Aim(servCon.RestCon());
+        FServer->Aim(servCon.RestCon());
         servCon.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
         servCon.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
         servCon.SetSessionVariable();
         servCon.getOneTable(TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE id=1"), QString());
         TDataTable& customers = servCon.Table(TableCustomer);
         customers.SetValue("city", "Husum");
-        QTest::qWait(1600);
+        endSessionOnTheServer(servCon);
         customers.Post();
         QCOMPARE(customers.State(), TDataTable::TState::Browse);
-        QTest::qWait(1600);
+        endSessionOnTheServer(servCon);
         servCon.getOneTable(TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE id=1"), QString());
         QCOMPARE(customers.Value("city"), QVariant("Husum"));
     }

@@ -320,9 +320,7 @@ private slots:
             QVERIFY(socket->waitForConnected(10000));
         TRawClient client(*FServer);
         QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
-        QTest::qWait(2000);
         silent.clear();
-        QTest::qWait(200);
         QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
     }
 
@@ -566,7 +564,14 @@ private slots:
             idle.push_back(std::make_unique<QTcpSocket>());
             idle.back()->connectToHost(QHostAddress::LocalHost, downloadPort);
         }
-        QTest::qWait(500);
+        // Each one taken, or closed beyond the port's share.
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(idle.begin(), idle.end(),
+                                              [](const auto& ASocket) {
+                                                  return ASocket->state() ==
+                                                             QAbstractSocket::ConnectingState ||
+                                                         ASocket->state() == QAbstractSocket::HostLookupState;
+                                              }),
+                                 20000);
         TRawClient client(server);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
