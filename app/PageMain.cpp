@@ -1,6 +1,7 @@
 #include "app/PageMain.h"
 
 #include "app/HomePage.h"
+#include "app/LoginBar.h"
 #include "app/MenuIcons.h"
 #include "config/ZQCConfig.h"
 #include "model/ZQParams.h"
@@ -14,6 +15,7 @@
 #include "platform/widgets/FirstControl.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MultiView.h"
+#include "platform/widgets/Named.h"
 #include "server/ServerConnection.h"
 #include "update/check/ZQConnector.h"
 #include "util/HandlerGuard.h"
@@ -21,15 +23,11 @@
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -44,33 +42,39 @@ struct TPageEntry
     const char* entry;
     const char* text;
     TMenuIcon icon;
+    const char* header;                              // shown above the page while it is current
+    TFrame* (*makeFrame)(TFServCon&, TZQConnector&); // the work area; none for the home page and the sixth
 };
 
 // In the order of the pager's pages and of the main menu's entries (TFPageMain::TPageIndex).
 constexpr TPageEntry PageTable[] = {
-    {"P1_Home", "M1_Home", "Home", TMenuIcon::Home},
-    {"P2_Downloads", "M2_Downloads", "Downloads", TMenuIcon::Downloads},
-    {"P3_Costumers", "M3_Costumers", "Kunden", TMenuIcon::Customers},
-    {"P4_Updates", "M4_Updates", "Updates", TMenuIcon::Updates},
-    {"P5_Config", "M5_Config", "Einstellungen", TMenuIcon::Settings},
-    {"P6_CustomerOverview", "M6_CustomerOverview", "M6_CustomerOverview", TMenuIcon::None},
+    {"P1_Home", "M1_Home", "Home", TMenuIcon::Home, "News", nullptr},
+    {"P2_Downloads", "M2_Downloads", "Downloads", TMenuIcon::Downloads, "Downloadcenter",
+     [](TFServCon& AServCon, TZQConnector& AConnector) -> TFrame* {
+         return new TFDownloads(AServCon, AConnector.getTProxySettings(), nullptr);
+     }},
+    {"P3_Costumers", "M3_Costumers", "Kunden", TMenuIcon::Customers, "Kundenverwaltung",
+     [](TFServCon& AServCon, TZQConnector&) -> TFrame* {
+         return new TFCustomer(AServCon, nullptr);
+     }},
+    {"P4_Updates", "M4_Updates", "Updates", TMenuIcon::Updates, "Updateverwaltung",
+     [](TFServCon& AServCon, TZQConnector&) -> TFrame* {
+         return new TFUpdates(AServCon, nullptr);
+     }},
+    {"P5_Config", "M5_Config", "Einstellungen", TMenuIcon::Settings, "Einstellungen",
+     [](TFServCon& AServCon, TZQConnector&) -> TFrame* {
+         return new TFConfig(AServCon, nullptr);
+     }},
+    {"P6_CustomerOverview", "M6_CustomerOverview", "M6_CustomerOverview", TMenuIcon::None, nullptr, nullptr},
 };
 constexpr int PageCount = int(std::size(PageTable));
 
-constexpr int LoginBarHeight = 49;
 constexpr int HeaderHeight = 48;
 constexpr int MenuFoldedWidth = 48;
 constexpr int MenuOpenWidth = 250;
 constexpr int MenuEntryHeight = 40;
 constexpr int PagerLeftMargin = 45;
 constexpr int OrgaDrawerWidth = 489;
-
-template <class T>
-T* named(T* AWidget, const char* AName)
-{
-    AWidget->setObjectName(QLatin1String(AName));
-    return AWidget;
-}
 
 } // namespace
 
@@ -84,7 +88,11 @@ TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon&
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(CreateLoginBar());
+    P_Login = new TLoginBar;
+    P_Login->OnLogin = [this] {
+        BT_LoginClick();
+    };
+    layout->addWidget(P_Login);
     layout->addWidget(CreatePageArea(), 1);
     layout->addStretch();
 
@@ -142,9 +150,8 @@ void TFPageMain::FormShow()
         return;
     ShowWindowTitle();
     const TZQCConfigFile& record = FConfig.ConfigFile();
-    CB_SaveLoginData->setChecked(record.SaveLoginData());
-    E_EMail->setText(record.Username());
-    E_Pass->setText(record.Password());
+    P_Login->SetSaveLoginData(record.SaveLoginData());
+    P_Login->Show(record.Username(), record.Password());
     FFirstShow = false;
     FramesCreate();
     Orga->SetDataSet(FServCon.FindComponent(QStringLiteral("mtOrga")));
@@ -200,22 +207,18 @@ QString TFPageMain::GetVersionTitle(const QString& AFilePath)
 
 void TFPageMain::FramesCreate()
 {
-    const auto place = [this](TFrame* AFrame, TPageIndex APage) {
-        auto* layout = new QVBoxLayout(Pager->widget(APage));
+    for (int page = 0; page < PageCount; ++page) {
+        if (!PageTable[page].makeFrame)
+            continue;
+        TFrame* frame = PageTable[page].makeFrame(FServCon, FConnector);
+        auto* layout = new QVBoxLayout(Pager->widget(page));
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(AFrame);
-        FCurrentFrame = AFrame;
+        layout->addWidget(frame);
+        FFrames[page] = frame;
+        FCurrentFrame = frame;
         FrameClose();
-        return AFrame;
-    };
-    FFrameCustomer = static_cast<TFCustomer*>(place(new TFCustomer(FServCon, nullptr), P3_Costumers));
-    FFrameDownloads = static_cast<TFDownloads*>(
-        place(new TFDownloads(FServCon, FConnector.getTProxySettings(), nullptr), P2_Downloads));
-    FFrameConfig = static_cast<TFConfig*>(place(new TFConfig(FServCon, nullptr), P5_Config));
-    FFrameUpdates = static_cast<TFUpdates*>(place(new TFUpdates(FServCon, nullptr), P4_Updates));
+    }
     FCurrentFrame = nullptr;
-    FFrameConfig->CB_Userrecht->addItems(
-        {ZQParams::RightStandard, ZQParams::RightAdmin, ZQParams::RightPraxisuser});
 }
 
 void TFPageMain::FrameStart()
@@ -243,28 +246,15 @@ void TFPageMain::PagerChange()
     else
         FHomePage->Leave();
     FServCon.ResetFunctions();
-    switch (Pager->currentIndex()) {
-    case P3_Costumers:
-        EnterFramePage(FFrameCustomer, "Kundenverwaltung");
-        break;
-    case P1_Home:
+    const int page = Pager->currentIndex();
+    if (page == P1_Home) {
         FCurrentFrame = nullptr;
         FHomePage->Enter();
-        L_Header->setText(QStringLiteral("News"));
-        break;
-    case P4_Updates:
-        EnterFramePage(FFrameUpdates, "Updateverwaltung");
-        break;
-    case P5_Config:
-        EnterFramePage(FFrameConfig, "Einstellungen");
-        break;
-    case P2_Downloads:
-        EnterFramePage(FFrameDownloads, "Downloadcenter");
-        break;
-    default:
-        // The sixth page: the page left stays current, with its data sources unbound.
-        break;
+        L_Header->setText(QLatin1String(PageTable[page].header));
+    } else if (TFrame* frame = FFrames.at(page)) {
+        EnterFramePage(frame, PageTable[page].header);
     }
+    // The sixth page has no work area: the page left stays current, with its data sources unbound.
 }
 
 void TFPageMain::EnterFramePage(TFrame* AFrame, const char* AHeader)
@@ -312,25 +302,25 @@ int TFPageMain::SelectedMenuEntry() const
 
 void TFPageMain::BT_LoginClick()
 {
-    FServCon.SetLoginUsername(E_EMail->text());
-    FServCon.SetLoginPassword(E_Pass->text());
+    FServCon.SetLoginUsername(P_Login->Email());
+    FServCon.SetLoginPassword(P_Login->Password());
     if (!FServCon.isConnected()) {
         SetConnected(false);
         return;
     }
     TZQCConfigFile& record = FConfig.ConfigFile();
-    record.SetSaveLoginData(CB_SaveLoginData->isChecked());
-    record.SetUsername(CB_SaveLoginData->isChecked() ? E_EMail->text() : QString());
-    record.SetPassword(CB_SaveLoginData->isChecked() ? E_Pass->text() : QString());
+    const bool save = P_Login->SaveLoginData();
+    record.SetSaveLoginData(save);
+    record.SetUsername(save ? P_Login->Email() : QString());
+    record.SetPassword(save ? P_Login->Password() : QString());
     FConfig.SaveConfigfile();
     SetConnected(true);
 }
 
 void TFPageMain::OwnCredentialsChanged()
 {
-    E_EMail->setText(FServCon.LoginUsername());
-    E_Pass->setText(FServCon.LoginPassword());
-    if (!CB_SaveLoginData->isChecked())
+    P_Login->Show(FServCon.LoginUsername(), FServCon.LoginPassword());
+    if (!P_Login->SaveLoginData())
         return;
     TZQCConfigFile& record = FConfig.ConfigFile();
     record.SetUsername(FServCon.LoginUsername());
@@ -410,54 +400,9 @@ void TFPageMain::MenueStartHiding()
     Pager->show();
 }
 
-QWidget* TFPageMain::CreateLoginBar()
-{
-    P_Login = named(new QWidget, "P_Login");
-    P_Login->setFixedHeight(LoginBarHeight);
-
-    auto* title = named(new QLabel(QStringLiteral("Loginformular:")), "Label1");
-    QFont titleFont = title->font();
-    titleFont.setPointSize(16);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: crimson;"));
-
-    E_EMail = named(new QLineEdit, "E_EMail");
-    E_Pass = named(new QLineEdit, "E_Pass");
-    E_Pass->setEchoMode(QLineEdit::Password);
-    BT_Login = named(new QPushButton(QStringLiteral("Login")), "BT_Login");
-    CB_SaveLoginData = named(new QCheckBox(QStringLiteral("Anmeldedaten sichern")), "CB_SaveLoginData");
-    connect(BT_Login, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::BT_LoginClick));
-    // Enter in either field logs in, as a click on "Login" would.
-    connect(E_EMail, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);
-    connect(E_Pass, &QLineEdit::returnPressed, BT_Login, &QPushButton::click);
-
-    auto* crimsonLine = new QFrame;
-    crimsonLine->setFixedHeight(2);
-    crimsonLine->setStyleSheet(QStringLiteral("background-color: crimson;"));
-
-    auto* bar = new QVBoxLayout(P_Login);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
-    auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(8, 0, 8, 0);
-    layout->setSpacing(6);
-    bar->addLayout(layout, 1);
-    bar->addWidget(crimsonLine);
-    layout->addWidget(title);
-    layout->addSpacing(16);
-    layout->addWidget(named(new QLabel(QStringLiteral("E-Mail:")), "Label2"));
-    layout->addWidget(E_EMail, 2);
-    layout->addWidget(named(new QLabel(QStringLiteral("Passwort:")), "Label3"));
-    layout->addWidget(E_Pass, 1);
-    layout->addWidget(BT_Login);
-    layout->addWidget(CB_SaveLoginData);
-    layout->addStretch(1);
-    return P_Login;
-}
-
 QWidget* TFPageMain::CreatePageArea()
 {
-    L_Main = named(new QWidget, "L_Main");
+    L_Main = Named(new QWidget, "L_Main");
     auto* layout = new QVBoxLayout(L_Main);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -467,9 +412,9 @@ QWidget* TFPageMain::CreatePageArea()
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(PagerLeftMargin, 0, 0, 0);
-    Pager = named(new QStackedWidget, "Pager");
+    Pager = Named(new QStackedWidget, "Pager");
     for (const TPageEntry& entry : PageTable)
-        Pager->addWidget(named(new QWidget, entry.page));
+        Pager->addWidget(Named(new QWidget, entry.page));
     FHomePage = new THomePage(FServCon, Pager->widget(P1_Home));
     auto* homeLayout = new QVBoxLayout(Pager->widget(P1_Home));
     homeLayout->setContentsMargins(0, 0, 0, 0);
@@ -486,21 +431,21 @@ QWidget* TFPageMain::CreatePageArea()
 
 QWidget* TFPageMain::CreateHeader()
 {
-    auto* header = named(new QFrame, "P_Header");
+    auto* header = Named(new QFrame, "P_Header");
     header->setFixedHeight(HeaderHeight);
     header->setFrameShape(QFrame::StyledPanel);
 
-    L_Header = named(new QLabel(QStringLiteral("Artikelsuche")), "L_Header");
+    L_Header = Named(new QLabel(QStringLiteral("Artikelsuche")), "L_Header");
     L_Header->setAlignment(Qt::AlignCenter);
     QFont headerFont = L_Header->font();
     headerFont.setPointSize(14);
     L_Header->setFont(headerFont);
 
-    MasterButton = named(new QToolButton, "MasterButton");
+    MasterButton = Named(new QToolButton, "MasterButton");
     MasterButton->setIcon(MenuIcon(TMenuIcon::Menu));
     MasterButton->setIconSize(QSize(32, 32));
     MasterButton->setAutoRaise(true);
-    BT_OrgaChange = named(new QToolButton, "BT_OrgaChange");
+    BT_OrgaChange = Named(new QToolButton, "BT_OrgaChange");
     BT_OrgaChange->setIcon(MenuIcon(TMenuIcon::Organisation));
     BT_OrgaChange->setIconSize(QSize(32, 32));
     BT_OrgaChange->setAutoRaise(true);
@@ -517,11 +462,11 @@ QWidget* TFPageMain::CreateHeader()
 
 void TFPageMain::CreateMainMenu(QWidget* AHost)
 {
-    MenueMain = named(new TMultiView(TMultiView::TMode::NavigationPane, Qt::LeftEdge, AHost), "MenueMain");
+    MenueMain = Named(new TMultiView(TMultiView::TMode::NavigationPane, Qt::LeftEdge, AHost), "MenueMain");
     MenueMain->SetWidths(MenuFoldedWidth, MenuOpenWidth);
     MenueMain->SetMasterButton(MasterButton);
 
-    ListBox1 = named(new QListWidget, "ListBox1");
+    ListBox1 = Named(new QListWidget, "ListBox1");
     ListBox1->setIconSize(QSize(32, 32));
     ListBox1->setFrameShape(QFrame::NoFrame);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -545,13 +490,13 @@ void TFPageMain::CreateMainMenu(QWidget* AHost)
 
 void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
 {
-    MenueOrga = named(new TMultiView(TMultiView::TMode::Drawer, Qt::RightEdge, AHost), "MenueOrga");
+    MenueOrga = Named(new TMultiView(TMultiView::TMode::Drawer, Qt::RightEdge, AHost), "MenueOrga");
     MenueOrga->SetWidths(0, OrgaDrawerWidth);
     MenueOrga->SetMasterButton(BT_OrgaChange);
 
     auto* content = new QWidget;
-    ListView1 = named(new TListView, "ListView1");
-    auto* choose = named(new QPushButton(QStringLiteral("Diese Organisation auswählen")), "Button1");
+    ListView1 = Named(new TListView, "ListView1");
+    auto* choose = Named(new QPushButton(QStringLiteral("Diese Organisation auswählen")), "Button1");
     choose->setFixedHeight(51);
     QFont chooseFont = choose->font();
     chooseFont.setPointSize(14);

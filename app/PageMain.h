@@ -1,22 +1,17 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class TBindSource;
-class TFCustomer;
-class TFConfig;
-class TFDownloads;
 class TFrame;
 class TFServCon;
-class TFUpdates;
 class THomePage;
+class TLoginBar;
 class TListView;
 class TMultiView;
 class TZQCConfig;
@@ -88,7 +83,6 @@ private:
     void MenueStartShowing();
     void MenueStartHiding();
 
-    QWidget* CreateLoginBar();
     QWidget* CreatePageArea();
     QWidget* CreateHeader();
     void CreateMainMenu(QWidget* AHost);
@@ -101,16 +95,9 @@ private:
     bool FConnected = false;
     bool FFirstShow = false;
     TFrame* FCurrentFrame = nullptr;
-    TFCustomer* FFrameCustomer = nullptr;
-    TFDownloads* FFrameDownloads = nullptr;
-    TFConfig* FFrameConfig = nullptr;
-    TFUpdates* FFrameUpdates = nullptr;
+    std::array<TFrame*, P6_CustomerOverview + 1> FFrames{}; // the work area of each page, where it has one
 
-    QWidget* P_Login = nullptr;
-    QLineEdit* E_EMail = nullptr;
-    QLineEdit* E_Pass = nullptr;
-    QPushButton* BT_Login = nullptr;
-    QCheckBox* CB_SaveLoginData = nullptr;
+    TLoginBar* P_Login = nullptr;
     QWidget* L_Main = nullptr;
     QLabel* L_Header = nullptr;
     QToolButton* MasterButton = nullptr;

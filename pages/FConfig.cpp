@@ -103,6 +103,7 @@ QWidget* TFConfig::CreateAccountArea()
     form->addRow(QStringLiteral("Passwort"), passwordRow);
 
     CB_Userrecht->setObjectName(QStringLiteral("CB_Userrecht"));
+    CB_Userrecht->addItems({ZQParams::RightStandard, ZQParams::RightAdmin, ZQParams::RightPraxisuser});
     LinkUserRights = BindTextCombo(orgauser, QStringLiteral("rights"), CB_Userrecht);
     form->addRow(QStringLiteral("Userrecht"), CB_Userrecht);
     return area;

@@ -3,6 +3,7 @@
 #include "download/DownList.h"
 #include "download/DownloadRun.h"
 #include "download/DownloadServer.h"
+#include "platform/widgets/Named.h"
 #include "util/HandlerGuard.h"
 #include "util/SystemTools.h"
 
@@ -35,13 +36,6 @@ int barValue(qint64 ADone, qint64 ATotal)
     return int(std::clamp<qint64>(ADone, 0, ATotal) * BarSteps / ATotal);
 }
 
-template <class T>
-T* named(T* AWidget, const char* AName)
-{
-    AWidget->setObjectName(QLatin1String(AName));
-    return AWidget;
-}
-
 } // namespace
 
 TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
@@ -52,13 +46,13 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
     setWindowTitle(QStringLiteral("ZQ Updater"));
     setFixedSize(WindowWidth, WindowHeight);
 
-    P1_Down = named(new QWidget, "P1_Down");
+    P1_Down = Named(new QWidget, "P1_Down");
     lblHeaderText =
-        named(new QLabel(QStringLiteral("Wichtige Updates werden heruntergeladen")), "lblHeaderText");
-    LabelFilename = named(new QLabel, "LabelFilename");
+        Named(new QLabel(QStringLiteral("Wichtige Updates werden heruntergeladen")), "lblHeaderText");
+    LabelFilename = Named(new QLabel, "LabelFilename");
     LabelFilename->setWordWrap(false);
-    ProgressBar = named(new QProgressBar, "ProgressBar");
-    ProgressBarALL = named(new QProgressBar, "ProgressBarALL");
+    ProgressBar = Named(new QProgressBar, "ProgressBar");
+    ProgressBarALL = Named(new QProgressBar, "ProgressBarALL");
     for (QProgressBar* bar : {ProgressBar, ProgressBarALL}) {
         bar->setRange(0, BarSteps);
         bar->setTextVisible(false);
@@ -69,16 +63,16 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
     down->addWidget(ProgressBar);
     down->addWidget(ProgressBarALL);
 
-    P2_Finish = named(new QWidget, "P2_Finish");
+    P2_Finish = Named(new QWidget, "P2_Finish");
     BT_OpenFolder =
-        named(new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString()), "BT_OpenFolder");
+        Named(new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString()), "BT_OpenFolder");
     BT_OpenFolder->setToolTip(QStringLiteral("Ordner öffnen"));
     BT_Close =
-        named(new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()), "BT_Close");
+        Named(new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()), "BT_Close");
     BT_Close->setToolTip(QStringLiteral("Schließen"));
-    Memo1 = named(new QPlainTextEdit, "Memo1");
+    Memo1 = Named(new QPlainTextEdit, "Memo1");
     Memo1->setReadOnly(true);
-    ME_Error = named(new QPlainTextEdit, "ME_Error");
+    ME_Error = Named(new QPlainTextEdit, "ME_Error");
     ME_Error->setReadOnly(true);
     ME_Error->setFixedHeight(ErrorListHeight);
     ME_Error->hide(); // shown when a run ended with errors
@@ -92,7 +86,7 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
     finish->addWidget(Memo1, 1);
     finish->addWidget(ME_Error);
 
-    Pages = named(new QStackedWidget, "PageControl");
+    Pages = Named(new QStackedWidget, "PageControl");
     Pages->addWidget(P1_Down);
     Pages->addWidget(P2_Finish);
     auto* layout = new QVBoxLayout(this);
