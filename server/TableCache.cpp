@@ -1,0 +1,157 @@
+#include "server/TableCache.h"
+
+#include "server/ServerSession.h"
+#include "server/ServerTables.h"
+#include "server/ZQServerFunctions.h"
+#include "util/ZQError.h"
+
+namespace {
+
+// Restores what a load suspends, however the load ends.
+class TLoadGuard
+{
+public:
+    explicit TLoadGuard(TDataTable& ATable) : FTable(ATable), FAfterScroll(std::move(ATable.AfterScroll))
+    {
+        FTable.AfterScroll = nullptr;
+        FTable.DisableControls();
+    }
+    ~TLoadGuard()
+    {
+        FTable.EnableControls();
+        FTable.AfterScroll = std::move(FAfterScroll);
+    }
+
+private:
+    TDataTable& FTable;
+    TDataTable::THook FAfterScroll;
+};
+
+template <class TList>
+auto& firstDataSet(TList& AList, const QString& ATablename)
+{
+    if (AList.isEmpty())
+        throw EZQError(
+            QStringLiteral("Der Server hat für die Tabelle \"%1\" keine Daten geliefert.").arg(ATablename));
+    return AList.first().second;
+}
+
+} // namespace
+TTableCache::TTableCache(TServerSession& ASession, QObject* ATableOwner) : FSession(ASession)
+{
+    for (const TServerTableDef& definition : ServerTableDefs()) {
+        auto* table = new TDataTable(MemTableName(definition.name), ATableOwner);
+        for (const TFieldDef& field : definition.fields)
+            table->AddField(field);
+        table->SetFilterCaseInsensitive(definition.filterIgnoresCase);
+        table->SetCachedUpdates(definition.keepsChangeLog);
+        FTables.append(table);
+        FMemTableList.append({table->objectName(), {}, {}});
+    }
+}
+
+TDataTable* TTableCache::FindComponent(const QString& AName) const
+{
+    for (TDataTable* table : FTables) {
+        if (table->objectName().compare(AName, Qt::CaseInsensitive) == 0)
+            return table;
+    }
+    return nullptr;
+}
+
+TDataTable& TTableCache::Table(const QString& ATablename)
+{
+    TDataTable* table = FindComponent(MemTableName(ATablename));
+    if (!table)
+        throw EZQError(QStringLiteral("Die Tabelle \"%1\" gibt es nicht.").arg(ATablename));
+    return *table;
+}
+
+TMemTable* TTableCache::Descriptor(const QString& AName)
+{
+    for (TMemTable& descriptor : FMemTableList) {
+        if (descriptor.FName.compare(AName, Qt::CaseInsensitive) == 0)
+            return &descriptor;
+    }
+    return nullptr;
+}
+
+void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
+                       const QList<TRowKey>& AKeep)
+{
+    TDataTable& table = Table(ATablename);
+    FSession.EnsureConnected();
+    if (TMemTable* descriptor = Descriptor(table.objectName())) {
+        descriptor->FSQL = ASQL;
+        descriptor->FOrder = AOrderBY;
+    }
+    {
+        TLoadGuard guard(table);
+        // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
+        table.Close();
+        table.SetIndexFieldNames(AOrderBY);
+        TDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+        TDataSetRows& rows = firstDataSet(answer, ATablename);
+        MakeFieldNamesUnique(rows.fields);
+
+        // The answer decides the columns: those it lacks go, those it brings come.
+        for (qsizetype i = table.Fields().size() - 1; i >= 0; --i) {
+            const QString name = table.Fields()[i].name;
+            if (std::none_of(rows.fields.begin(), rows.fields.end(),
+                             [&](const TFieldDef& AField) { return AField.name == name; }))
+                table.RemoveField(name);
+        }
+        // A column of the table's definition keeps its flags whatever the answer says of it: a column that
+        // came back flagged as joined would never be sent again.
+        const TServerTableDef* definition = FindServerTableDef(ATablename);
+        for (const TFieldDef& field : rows.fields) {
+            if (std::any_of(table.Fields().begin(), table.Fields().end(),
+                            [&](const TFieldDef& AField) { return AField.name == field.name; }))
+                continue;
+            const TFieldDef* defined = definition ? definition->Field(field.name) : nullptr;
+            table.AddField(defined ? *defined : field);
+        }
+        table.AppendRows(std::move(rows));
+        for (const TRowKey& key : AKeep) {
+            if (!key.value.isNull() && table.HasField(key.field) && table.Locate(key.field, key.value))
+                break;
+        }
+    }
+    // The rows are new, and so is the current one: whatever follows it (a detail area, a filtered link
+    // table) must show this row's, not the rows of the one before the load.
+    if (table.AfterScroll)
+        table.AfterScroll(table);
+}
+
+void TTableCache::Refresh(const QString& ATablename)
+{
+    TDataTable& table = Table(ATablename);
+    const QVariant current = CurrentId(table);
+    const TMemTable* descriptor = Descriptor(table.objectName());
+    if (!descriptor || descriptor->FSQL.isEmpty())
+        return;
+    Load(ATablename, descriptor->FSQL, descriptor->FOrder, {{QStringLiteral("id"), current}});
+}
+
+QVariant TTableCache::CurrentId(const TDataTable& ATable)
+{
+    return ATable.Active() && !ATable.IsEmpty() && ATable.HasField(QStringLiteral("id"))
+               ? ATable.Value(QStringLiteral("id"))
+               : QVariant();
+}
+
+TDataSetRows TTableCache::Rows(const QString& ATablename, const QString& ASQL)
+{
+    TDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+    return std::move(firstDataSet(answer, ATablename));
+}
+
+void TTableCache::ResetFunctions()
+{
+    for (TDataTable* table : FTables) {
+        table->AfterScroll = nullptr;
+        table->SetFilter(QString());
+        table->SetFiltered(false);
+        table->SetOnFilterRecord(nullptr);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/data/DataTable.h"
+
+#include <QList>
+#include <QString>
+
+class TServerSession;
+
+// The descriptor of one in-memory table: the query and order of its last load.
+struct TMemTable
+{
+    QString FName;
+    QString FSQL;
+    QString FOrder;
+};
+
+// One in-memory table ("mt" + name) per server table, loaded through the session from SQL texts. Each
+// table remembers the query and order of its last load, so that it can be loaded again.
+class TTableCache
+{
+public:
+    // A row to find again after a load: a column and its value.
+    struct TRowKey
+    {
+        QString field;
+        QVariant value;
+    };
+
+    // The tables belong to ATableOwner.
+    TTableCache(TServerSession& ASession, QObject* ATableOwner);
+
+    // The table of that server table name (any case); throws EZQError for an unknown name.
+    TDataTable& Table(const QString& ATablename);
+    // A table by its own name ("mt…"), case ignored; null when there is none.
+    TDataTable* FindComponent(const QString& AName) const;
+    const QList<TDataTable*>& Tables() const { return FTables; }
+    const QList<TMemTable>& MemTableList() const { return FMemTableList; }
+    TMemTable* Descriptor(const QString& AName);
+
+    // Loads the rows of ASQL in the order AOrderBY and makes the first of the rows named by AKeep current
+    // that is there (else the first row); then the table's after-scroll hook runs once.
+    void Load(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
+              const QList<TRowKey>& AKeep = {});
+    // Loads the table anew with its last query and order, keeping the current row by its id where it is
+    // still there.
+    void Refresh(const QString& ATablename);
+    // The rows of ASQL, without loading them into the table.
+    TDataSetRows Rows(const QString& ATablename, const QString& ASQL);
+    // Takes every table's hooks of the page left and its filters away.
+    void ResetFunctions();
+
+    // The id of the current row; null when there is none.
+    static QVariant CurrentId(const TDataTable& ATable);
+
+private:
+    TServerSession& FSession;
+    QList<TDataTable*> FTables;
+    QList<TMemTable> FMemTableList;
+};
