@@ -3,10 +3,28 @@
 #include "config/ZQCConfig.h"
 #include "server/ServerConnection.h"
 #include "update/check/ZQConnector.h"
+#include "util/StandardOptions.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr char Usage[] = "usage: ZQConnect [--version] [--help]\n"
+                         "The client for the partners and staff of ZQ Software: log in with your e-mail\n"
+                         "address and password. Qt's own options (-platform, -style, ...) are taken too.\n";
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // --version and --help answer without a display.
+    if (StandardOptions::Asked(argc, argv)) {
+        const QCoreApplication core(argc, argv);
+        StandardOptions::Handle(core.arguments().mid(1), {}, Usage);
+    }
     TZQApplication application(argc, argv);
+    // Qt has taken its own options out of the arguments by now.
+    StandardOptions::Handle(application.arguments().mid(1), {}, Usage);
     TZQCConfig config;
     TZQConnector connector;
     TFServCon servCon{connector.MyProxy()};

@@ -28,7 +28,7 @@ zq_install_packages() {
 }
 
 zq_build() {
-    cmake -S "$ZQ_ROOT" -B "$ZQ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$ZQ_ROOT" -B "$ZQ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_WARNINGS_AS_ERRORS=ON >/dev/null
     cmake --build "$ZQ_BUILD" -j "$(nproc)"
 }
 
@@ -40,7 +40,8 @@ ZQ_FUZZ_TARGETS=(fuzz_packetcodec fuzz_elfversion fuzz_restrequest fuzz_restansw
 zq_fuzz_smoke() {
     local seconds=${1:-10}
     local build="$ZQ_ROOT/build-fuzz"
-    CXX=clang++-14 cmake -S "$ZQ_ROOT" -B "$build" -DZQ_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    CXX=clang++-14 cmake -S "$ZQ_ROOT" -B "$build" -DZQ_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZQ_WARNINGS_AS_ERRORS=ON >/dev/null
     cmake --build "$build" -j "$(nproc)" --target "${ZQ_FUZZ_TARGETS[@]}"
     local work passed=0 failed=0 target corpus
     work=$(mktemp -d /tmp/zq-fuzz.XXXXXX)
@@ -77,7 +78,7 @@ zq_runtime_dir() {
 zq_sanitized_tests() {
     local build="$ZQ_ROOT/build-asan"
     local sanitizers="-fsanitize=address,undefined"
-    cmake -S "$ZQ_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S "$ZQ_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_WARNINGS_AS_ERRORS=ON \
         -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
         -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" \
         -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers" >/dev/null

@@ -11,6 +11,7 @@
 #include "standin/server/RestServer.h"
 #include "standin/server/Schema.h"
 #include "standin/server/Sqlite.h"
+#include "util/StandardOptions.h"
 #include "util/ZQError.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,10 @@ struct TOptions
 constexpr char Usage[] = "usage: zqserver --demo DIR [--scale N] [--large-file MIB] | --data DIR "
                          "[--rest-port N] [--download-port N] [--download-tls] "
                          "[--session-idle SECONDS] [--query-seconds N] [--query-rows N] [--answer-mib N] "
-                         "[--memory-mib N]";
+                         "[--memory-mib N] | --version | --help";
+const QStringList OwnOptions = {"--demo",          "--data",          "--scale",        "--large-file",
+                                "--rest-port",     "--download-port", "--download-tls", "--session-idle",
+                                "--query-seconds", "--query-rows",    "--answer-mib",   "--memory-mib"};
 
 int number(const QStringList& AWords, qsizetype& AIndex, int AMin, int AMax)
 {
@@ -226,6 +230,8 @@ int serve(QCoreApplication& AApplication, const TOptions& AOptions)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    StandardOptions::Handle(application.arguments().mid(1), OwnOptions,
+                            (QByteArray(Usage) + '\n').constData());
     try {
         const TOptions options = parse(application.arguments().mid(1));
         if (!options.demo.isEmpty()) {

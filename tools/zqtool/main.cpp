@@ -1,4 +1,5 @@
 #include "tools/zqtool/Commands.h"
+#include "util/StandardOptions.h"
 #include "util/ZQError.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr char Usage[] =
-    "usage: zqtool COMMAND [ARGS]\n"
+    "usage: zqtool COMMAND [ARGS] | --version | --help\n"
     "  encrypt | decrypt                      standard input to standard output\n"
     "  hash-password [--salt XY] PASSWORD     the crypt(3) hash, with the program's salt by default\n"
     "  config show [FILE]                     the JSON of a configuration file (./PLXConfig.conf)\n"
@@ -67,10 +68,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QStringList words = application.arguments().mid(1);
-    if (!words.isEmpty() && words.first() == QLatin1String("--help")) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    // The command's own options follow it; only the word in its place can be one of the program's.
+    StandardOptions::Handle(words.mid(0, 1), {}, Usage);
     const auto command = words.isEmpty() ? Commands.end() : Commands.find(words.takeFirst());
     if (command == Commands.end()) {
         std::fputs("zqtool: no such command; zqtool --help lists them\n", stderr);

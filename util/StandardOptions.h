@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+// The options every program of the project answers as command-line programs on Debian do: "--version" and
+// "--help" print to standard output and end the program with 0; an option the program does not know ends
+// it with one line on standard error and 2.
+namespace StandardOptions {
+
+// Handles AArguments (without the program's path): returns when they hold none of these, else ends the
+// program. AOwnOptions are the options the program takes itself; AUsage is the text of "--help".
+void Handle(const QStringList& AArguments, const QStringList& AOwnOptions, const char* AUsage);
+
+// Whether the raw arguments ask for --version or --help: a window program answers them before it needs a
+// display.
+bool Asked(int argc, char** argv);
+
+// "NAME a.b.c.d": the running program's name and the file version stamped into it.
+QString VersionLine();
+
+} // namespace StandardOptions
