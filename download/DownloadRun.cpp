@@ -1,6 +1,6 @@
 #include "download/DownloadRun.h"
 
-#include "config/MyProxyConf.h"
+#include "config/EnvironmentProxy.h"
 #include "download/DownloadServer.h"
 #include "download/TransferErrorText.h"
 #include "util/SystemTools.h"
@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +23,9 @@ namespace {
 // What the program may show of an address: never its credentials.
 QString shownAddress(const QUrl& AUrl)
 {
-    return AUrl.adjusted(QUrl::RemoveUserInfo).toString();
+    // The credentials leave however the address is written: in a malformed one they are no user info.
+    static const QRegularExpression credentials(QStringLiteral("[^/\\\\@:]*:[^/\\\\@]*@"));
+    return AUrl.adjusted(QUrl::RemoveUserInfo).toString().remove(credentials);
 }
 
 // Qt's errors below 200 are those of the network and the proxy: no complete response arrived.
@@ -55,14 +58,7 @@ private:
     TDownloadRun& FRun;
 };
 
-TDownloadRun::TDownloadRun(const TMyProxyConf& AProxy, QObject* AParent) : QObject(AParent)
-{
-    if (!AProxy.Host().isEmpty())
-        FNetwork.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, AProxy.Host(), quint16(AProxy.Port()),
-                                        AProxy.Username(), AProxy.Password()));
-    else
-        FNetwork.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-}
+TDownloadRun::TDownloadRun(const TMyProxyConf& AProxy, QObject* AParent) : QObject(AParent), FProxy(AProxy) {}
 
 void TDownloadRun::Reset()
 {
@@ -113,6 +109,12 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         AddError(QStringLiteral("Die Adresse \"%1\" ist ungültig.").arg(shown));
         return response;
     }
+    // The proxy for this address: proxy.config's, else the environment's.
+    const TMyProxyConf proxy = EffectiveProxy(FProxy, url);
+    FNetwork.setProxy(proxy.Host().isEmpty()
+                          ? QNetworkProxy(QNetworkProxy::NoProxy)
+                          : QNetworkProxy(QNetworkProxy::HttpProxy, proxy.Host(), quint16(proxy.Port()),
+                                          proxy.Username(), proxy.Password()));
     QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
     if (url.scheme() == QLatin1String("https"))
         request.setSslConfiguration(DownloadServer::TlsConfiguration());

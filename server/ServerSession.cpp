@@ -1,6 +1,6 @@
 #include "server/ServerSession.h"
 
-#include "config/MyProxyConf.h"
+#include "config/EnvironmentProxy.h"
 #include "platform/rest/RestError.h"
 #include "server/ZQServerFunctions.h"
 #include "settings/ServerSettings.h"
@@ -11,7 +11,12 @@ TServerSession::TServerSession(const TMyProxyConf& AProxy)
     FRestCon.Host = QLatin1String(ZQServerSettings::Host);
     FRestCon.Port = ZQServerSettings::Port;
     FRestCon.AddCaPem(QByteArray(ZQServerSettings::CaPem));
-    FRestCon.SetProxy(AProxy.Host(), AProxy.Port(), AProxy.Username(), AProxy.Password());
+    QUrl server;
+    server.setScheme(QStringLiteral("https"));
+    server.setHost(FRestCon.Host);
+    server.setPort(FRestCon.Port);
+    const TMyProxyConf proxy = EffectiveProxy(AProxy, server);
+    FRestCon.SetProxy(proxy.Host(), proxy.Port(), proxy.Username(), proxy.Password());
     FRestCon.ConnectionHeader = QStringLiteral("Keep-Alive");
 }
 

@@ -328,6 +328,51 @@ private slots:
         QVERIFY(!QFile::exists(folder.filePath("zweiter.exe")));
     }
 
+    // Without proxy.config the environment's proxy carries the downloads, except to the hosts no_proxy
+    // names; proxy.config, where it sets one, wins over the environment.
+    void withoutProxyConfigTheEnvironmentsProxyIsTaken()
+    {
+        const TTinyproxy proxy(0, false);
+        QVERIFY2(proxy.Error().isEmpty(), qPrintable(proxy.Error()));
+        const auto restore = qScopeGuard([] {
+            qunsetenv("http_proxy");
+            qunsetenv("no_proxy");
+        });
+        qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()).toLatin1());
+        const QString url = fileUrl("Praxis", "ZQPraxisSetup.exe").replace('\\', '/');
+        const auto fetched = [&](const TMyProxyConf& ASettings) {
+            TDownloadRun run(ASettings);
+            return !run.GetText(url).isEmpty();
+        };
+        const auto throughProxy = [&] {
+            return proxy.Log().count("/downloads/Praxis/ZQPraxisSetup.exe");
+        };
+
+        QVERIFY(fetched(TMyProxyConf()));
+        QCOMPARE(throughProxy(), 1);
+        qputenv("no_proxy", "localhost,127.0.0.1");
+        QVERIFY(fetched(TMyProxyConf()));
+        QCOMPARE(throughProxy(), 1);
+        qunsetenv("no_proxy");
+        TMyProxyConf nowhere; // a proxy.config whose proxy does not answer: the download fails
+        nowhere.SetHost("127.0.0.1");
+        nowhere.SetPort(1);
+        QVERIFY(!fetched(nowhere));
+        QCOMPARE(throughProxy(), 1);
+    }
+
+    // An address that does not parse is refused without showing the credentials it carries.
+    void aMalformedAddressShowsNoCredentials()
+    {
+        TDownloadRun run{TMyProxyConf()};
+        QVERIFY(run.GetText(QStringLiteral("http:\\\\zqdownload:zq-download-2026@127.0.0.1:1\\a")).isEmpty());
+        QCOMPARE(run.Errors().size(), 1);
+        QVERIFY2(run.Errors().first().contains(QStringLiteral("ist ungültig")),
+                 qPrintable(run.Errors().first()));
+        QVERIFY2(!run.Errors().first().contains(QStringLiteral("zq-download-2026")),
+                 qPrintable(run.Errors().first()));
+    }
+
     void aSecondRunWhileOneRunsIsRefused()
     {
         QTemporaryDir folder;

@@ -4,9 +4,11 @@
 #include "server/ServerConnection.h"
 #include "server/ZQServerFunctions.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/Tinyproxy.h"
 #include "util/ZQError.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -154,6 +156,22 @@ private slots:
         QCOMPARE(errorOf([&] { FServCon->isConnected(); }), shown);
         server.kill();
         server.waitForFinished();
+    }
+
+    // Without proxy.config the session goes through the proxy the environment names for HTTPS.
+    void theEnvironmentsProxyCarriesTheSession()
+    {
+        const TTinyproxy proxy(FServer->RestPort(), false);
+        QVERIFY2(proxy.Error().isEmpty(), qPrintable(proxy.Error()));
+        qputenv("https_proxy", QStringLiteral("127.0.0.1:%1").arg(proxy.Port()).toLatin1());
+        const auto restore = qScopeGuard([] { qunsetenv("https_proxy"); });
+        TFServCon servCon{TMyProxyConf()};
+        FServer->Aim(servCon.RestCon());
+        servCon.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
+        servCon.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
+        QVERIFY(servCon.isConnected());
+        QVERIFY2(proxy.Log().contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(FServer->RestPort())),
+                 qPrintable(proxy.Log()));
     }
 
     void unreachableServer()
