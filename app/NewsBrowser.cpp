@@ -13,10 +13,14 @@ constexpr char PluginName[] = "zq_newsbrowser";
 
 INewsBrowser* CreateNewsBrowser(const QString& AUser, const QString& APassword, QWidget* AParent)
 {
-    // Installed next to the program; a build keeps it where it was built.
+    // Beside the program as built, in its "plugins" folder as installed; a program elsewhere (a test) names
+    // the folder in ZQ_NEWSBROWSER_DIR.
+    QStringList folders = {SystemTools::GetExeDirectory(),
+                           SystemTools::GetExeDirectory() + QStringLiteral("plugins/")};
+    if (const QString named = qEnvironmentVariable("ZQ_NEWSBROWSER_DIR"); !named.isEmpty())
+        folders << named + QLatin1Char('/');
     QString reason;
-    for (const QString& folder :
-         {SystemTools::GetExeDirectory(), QStringLiteral(ZQ_NEWSBROWSER_BUILD_DIR "/")}) {
+    for (const QString& folder : std::as_const(folders)) {
         QPluginLoader loader(folder + QLatin1String(PluginName));
         if (auto* factory = qobject_cast<INewsBrowserFactory*>(loader.instance()))
             return factory->CreateBrowser(AUser, APassword, AParent);

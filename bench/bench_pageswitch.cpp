@@ -31,6 +31,7 @@ double elapsedMilliseconds(const std::function<void()>& AWork)
 
 int main(int argc, char* argv[])
 {
+    qputenv("ZQ_NEWSBROWSER_DIR", ZQ_NEWSBROWSER_DIR); // the home page's browser, beside the program
     TZQApplication application(argc, argv);
     const int rounds = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 1, 50) : 7;
     TServerFixture server(1800, 10000);

@@ -24,7 +24,8 @@ endfunction()
 # CTest under its labels (unit: nothing outside the process; gui: widgets; server: a zqserver; process: other
 # programs or servers started for it),
 # stamped with the project version like the program, run offscreen so that widget tests need no display.
-# The embedded browser's sandbox is off for tests, which may run as root (where Chromium refuses it).
+# The embedded browser's sandbox is off for tests, which may run as root (where Chromium refuses it); they
+# find its plugin beside the program they test.
 function(add_unit_test NAME)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_LABELS)
@@ -38,7 +39,7 @@ function(add_unit_test NAME)
         PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH} PROJECT_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
     add_test(NAME ${NAME} COMMAND ${NAME})
     set_tests_properties(${NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app"
         LABELS "${ARG_LABELS}"
         TIMEOUT 300)
 endfunction()
