@@ -1,8 +1,10 @@
 #include "app/ZQApplication.h"
 
 #include "util/HandlerGuard.h"
+#include "util/StandardOptions.h"
 #include "util/ZQError.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -17,6 +19,11 @@ int& TZQApplication::BeforeCreation(int& AArgc)
 TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCreation(argc), argv)
 {
     setApplicationName(QStringLiteral("ZQConnect"));
+    setApplicationVersion(StandardOptions::Version());
+    // The desktop entry and the icon of an installed program; the icon built in where no theme has it.
+    setDesktopFileName(QStringLiteral("de.zqsoftware.ZQConnect"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("de.zqsoftware.ZQConnect"),
+                                   QIcon(QStringLiteral(":/icons/de.zqsoftware.ZQConnect.png"))));
     HandlerGuard::SetReporter(&TZQApplication::ShowError);
     // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"),
     // whatever the system's language.

@@ -12,12 +12,17 @@
 
 namespace StandardOptions {
 
-QString VersionLine()
+QString Version()
 {
     TFileVersion version;
     MyToolsPlatform::getVersionNR(SystemTools::GetExePath(), version.major, version.minor, version.release,
                                   version.build);
-    return QFileInfo(SystemTools::GetExePath()).fileName() + QLatin1Char(' ') + FormatDottedVersion(version);
+    return FormatDottedVersion(version);
+}
+
+QString VersionLine()
+{
+    return QFileInfo(SystemTools::GetExePath()).fileName() + QLatin1Char(' ') + Version();
 }
 
 bool Asked(int argc, char** argv)

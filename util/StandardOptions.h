@@ -15,6 +15,9 @@ void Handle(const QStringList& AArguments, const QStringList& AOwnOptions, const
 // display.
 bool Asked(int argc, char** argv);
 
+// "a.b.c.d": the file version stamped into the running program.
+QString Version();
+
 // "NAME a.b.c.d": the running program's name and the file version stamped into it.
 QString VersionLine();
 

@@ -329,6 +329,16 @@ private slots:
         QCOMPARE(home->NewsShown().path(), QStringLiteral("/News/ZQL/HTML/ZQL.html"));
     }
 
+    // The program names itself to the desktop as its desktop entry does, and has its icon without a theme.
+    void theProgramNamesItselfToTheDesktop()
+    {
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("de.zqsoftware.ZQConnect"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("ZQConnect"));
+        QVERIFY(QCoreApplication::applicationVersion().contains(
+            QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$")));
+        QVERIFY(!QGuiApplication::windowIcon().pixmap(48, 48).isNull());
+    }
+
     void newsAddress()
     {
         const QUrl address = NewsAddress(QStringLiteral("abc"), QStringLiteral("start"));
