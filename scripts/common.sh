@@ -11,6 +11,7 @@ ZQ_PACKAGES=(
     qt6-webengine-dev qt6-translations-l10n
     xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
     curl tinyproxy-bin python3 clang-14 libclang-rt-14-dev
+    lintian desktop-file-utils appstream man-db
 )
 
 zq_install_packages() {
@@ -92,10 +93,13 @@ zq_sanitized_tests() {
 # Runs ZQConnect in the folder $1 (whose PLXConfig.conf holds a saved login) under Xvfb, logs it in with a
 # simulated Enter key in the login bar, waits $3 seconds for the login and the page it opens, and saves a
 # picture of the screen as $2. $4, when given, are xdotool commands run after that, before the picture (a
-# click into the page). The stand-in server must be serving on the build's ports.
+# click into the page). The stand-in server must be serving on the build's ports. ZQ_CLIENT names another
+# program to run (an installed one), ZQ_CLIENT_USER a user to run it as.
 zq_logged_in_screenshot() {
     local client_dir=$1 picture=$2 settle=${3:-6} actions=${4:-}
-    (cd "$client_dir" && xvfb-run -a -s "-screen 0 849x660x24" bash -c '
+    local as_user=()
+    [ -z "${ZQ_CLIENT_USER:-}" ] || as_user=(runuser -u "$ZQ_CLIENT_USER" --)
+    (cd "$client_dir" && "${as_user[@]}" xvfb-run -a -s "-screen 0 849x660x24" bash -c '
         "$1" & client=$!
         status=0
         window=$(timeout 30 xdotool search --sync --name "ZQ-Connect") || status=1
@@ -108,7 +112,7 @@ zq_logged_in_screenshot() {
         kill "$client" 2>/dev/null
         wait "$client" 2>/dev/null || true
         exit $status
-    ' _ "$ZQ_BUILD/app/ZQConnect" "$ZQ_BUILD/tools/screengrab" "$picture" "$settle" "$actions")
+    ' _ "${ZQ_CLIENT:-$ZQ_BUILD/app/ZQConnect}" "$ZQ_BUILD/tools/screengrab" "$picture" "$settle" "$actions")
 }
 
 # zq_start_server DATA [OPTION...]: starts zqserver on the data folder in the background (its process id:
