@@ -369,6 +369,10 @@ void TFPageMain::ShowWindowTitle()
             }
         }
     }
+    // A program installed by a package cannot replace itself: a newer version is told here, at the first
+    // start that finds it.
+    if (!FConnector.NewerVersion().isEmpty())
+        title += QStringLiteral(" – Version %1 ist erschienen").arg(FConnector.NewerVersion());
     setWindowTitle(title);
 }
 

@@ -23,11 +23,14 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <unistd.h>
 
 // The start-up check of the update object against a program in a temporary folder: the program information
 // file, the hourly throttle, the updater beside the program, the local scan, the download list of a real
@@ -57,6 +60,12 @@ private:
         if (AWithUpdater)
             WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH),
                                FFolder.filePath(QLatin1String(UpdaterFileName)), QString());
+        return recordingConnector();
+    }
+
+    // An update object for the program in the test's folder that records the hand-over.
+    std::unique_ptr<TZQConnector> recordingConnector()
+    {
         auto connector = std::make_unique<TZQConnector>(program());
         connector->SetProcessHooks(
             [this](const QString& AProgram, const QString& AParams) {
@@ -244,6 +253,51 @@ private slots:
         // The update file and its signature, or nothing.
         QCOMPARE(FFolder.entryList({QStringLiteral("ZQConnect.*")}, QDir::Files).size(),
                  expected.isEmpty() ? 0 : 2);
+    }
+
+    // A program that cannot write its own folder (a package install) keeps its update files in the user's
+    // data folder, hands nothing over, and announces a newer published version at the first start that
+    // finds it, never again.
+    void aProgramThatCannotWriteItsFolderOnlyAnnounces()
+    {
+        const QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        const auto restoreData = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        programOf(QStringLiteral("1.20.10.27"), true);
+        QDir(FFolder.filePath(QStringLiteral("ZQVersions"))).removeRecursively(); // as a package installs it
+        WriteVersionedCopy(program(), exedatei(QStringLiteral("ZQConnect")), QStringLiteral("1.20.11.3"));
+        const QStringList installed = FFolder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        // Root writes where the mode forbids it; an immutable folder stops root too.
+        const bool root = ::geteuid() == 0;
+        if (root ? QProcess::execute("chattr", {"+i", FFolder.path()}) != 0
+                 : !QFile::setPermissions(FFolder.path(), QFile::ReadOwner | QFile::ExeOwner))
+            QSKIP("the test's folder cannot be made unwritable here");
+        const auto writable = qScopeGuard([&] {
+            if (root)
+                QProcess::execute("chattr", {"-i", FFolder.path()});
+            else
+                QFile::setPermissions(FFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const auto connector = recordingConnector();
+
+        QVERIFY(!connector->ReplacesItself());
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(connector->NewerVersion(), QStringLiteral("1_201103"));
+        QVERIFY(handedOver().isEmpty());
+        QCOMPARE(FFolder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), installed);
+        const QString state = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY(state.startsWith(data.path()));
+        QVERIFY(QFileInfo::exists(
+            state + QStringLiteral("/ZQVersions/%1/ZQConnect.inf").arg(GetLocalComputerName())));
+
+        // An hour later (the check's marker gone) the same version is not announced again.
+        QVERIFY(QFile::remove(state + QStringLiteral("/ZQVersions/Status/FUNKTION_QUICKUPDATE_ZQConnect")));
+        const auto again = recordingConnector();
+        QVERIFY(!again->UpdateAvailable());
+        QVERIFY(again->NewerVersion().isEmpty());
+        QVERIFY(handedOver().isEmpty());
+        QVERIFY(
+            QFileInfo::exists(state + QStringLiteral("/ZQVersions/Status/FUNKTION_QUICKUPDATE_ZQConnect")));
     }
 
     void onlyAGenuineNewerFileIsHandedOver_data()

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -68,8 +69,15 @@ void TZQConnector::SetProcessHooks(std::function<void(const QString&, const QStr
 QString TZQConnector::PathUpdate()
 {
     if (FPathUpdate.isEmpty())
-        FPathUpdate = createdFolder(ExeFolder());
+        FPathUpdate = createdFolder(ReplacesItself() ? ExeFolder()
+                                                     : withSeparator(QStandardPaths::writableLocation(
+                                                           QStandardPaths::AppLocalDataLocation)));
     return FPathUpdate;
+}
+
+bool TZQConnector::ReplacesItself() const
+{
+    return QFileInfo(ExeFolder()).isWritable();
 }
 
 void TZQConnector::SetPathUpdate(const QString& AValue)
@@ -143,6 +151,10 @@ void TZQConnector::LoadProxyConfig()
 bool TZQConnector::UpdateAvailable()
 {
     SaveExeinfo();
+    if (!ReplacesItself()) {
+        AnnounceNewerVersion();
+        return false;
+    }
     EnsureUpdaterPresent();
     const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
     // A copy in the update folder is run only when the maker signed it; an unsigned one is left alone.
@@ -182,44 +194,71 @@ bool TZQConnector::IsFunctionNecessary(const QString& AFunctionShortcode, int AM
     return result;
 }
 
+QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TFURLDownloader& AWindow) const
+{
+    // Read once: a body without the list's start is no list (no server, an error page).
+    const QString text = AWindow.GetUpdateJSONFile();
+    if (!text.contains(QLatin1String(DownListMarker)))
+        return {};
+    std::unique_ptr<TZQDirectDownloadFileList> list;
+    try {
+        list = TZQDirectDownloadFileList::FromJsonText(text);
+    } catch (const EZQError&) {
+        return {}; // not a download list: the start goes on
+    }
+    if (!list)
+        return {};
+    const QString exeName = ExeName();
+    const QString running = ExeVersion();
+    QList<TZQDirectDownloadFile> newer;
+    for (const std::optional<TZQDirectDownloadFile>& entry : list->DownFileList) {
+        if (entry && entry->Filename.toUpper() == exeName.toUpper() && entry->Version.compare(running) > 0)
+            newer.append(*entry);
+    }
+    return newer;
+}
+
 bool TZQConnector::QuickUpdateAvailable()
 {
     if (!IsFunctionNecessary(QLatin1String(QuickUpdateFunction), QuickUpdateMinutes))
         return false;
     const auto window = CheckWindow();
-    // Read once: a body without the list's start is no list (no server, an error page).
-    const QString text = window->GetUpdateJSONFile();
-    if (!text.contains(QLatin1String(DownListMarker)))
-        return false;
-    std::unique_ptr<TZQDirectDownloadFileList> list;
-    try {
-        list = TZQDirectDownloadFileList::FromJsonText(text);
-    } catch (const EZQError&) {
-        return false; // not a download list: the start goes on
-    }
-    if (!list)
-        return false;
-    const QString exeName = ExeName();
-    const QString running = ExeVersion();
-    for (const std::optional<TZQDirectDownloadFile>& entry : list->DownFileList) {
-        if (!entry || entry->Filename.toUpper() != exeName.toUpper() || entry->Version.compare(running) <= 0)
-            continue;
+    for (const TZQDirectDownloadFile& entry : NewerPublished(*window)) {
         // Named after the program, not the entry, so that the local scan finds it whatever the entry's case.
-        const QString name = ExeBaseName() + QLatin1Char('.') + entry->Version;
+        const QString name = ExeBaseName() + QLatin1Char('.') + entry.Version;
         if (!TDownloadRun::IsPlainFileName(name))
             continue;
         const QString target = PathUpdate() + name;
-        window->DownloadOneFile(entry->URL, target);
+        window->DownloadOneFile(entry.URL, target);
         if (!QFileInfo::exists(target))
             continue;
-        window->DownloadOneFile(entry->URL + QStringLiteral(".minisig"),
+        window->DownloadOneFile(entry.URL + QStringLiteral(".minisig"),
                                 ProgramSignature::SignaturePath(target));
-        if (IsGenuineUpdate(target, *entry))
+        if (IsGenuineUpdate(target, entry))
             return ApplyUpdate(target);
         QFile::remove(target);
         QFile::remove(ProgramSignature::SignaturePath(target));
     }
     return false;
+}
+
+void TZQConnector::AnnounceNewerVersion()
+{
+    if (!IsFunctionNecessary(QLatin1String(QuickUpdateFunction), QuickUpdateMinutes))
+        return;
+    const auto window = CheckWindow();
+    QString newest;
+    for (const TZQDirectDownloadFile& entry : NewerPublished(*window)) {
+        if (entry.Version.compare(newest) > 0 && TDownloadRun::IsPlainFileName(entry.Version))
+            newest = entry.Version;
+    }
+    if (newest.isEmpty())
+        return;
+    // One announcement a version: its marker says a start has told it.
+    QFile announced(PathStatus() + QStringLiteral("ANNOUNCED_") + ExeBaseName() + QLatin1Char('_') + newest);
+    if (announced.exists() || !announced.open(QIODevice::WriteOnly))
+        return;
+    FNewerVersion = newest;
 }
 
 bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry) const

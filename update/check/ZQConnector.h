@@ -19,8 +19,16 @@ public:
     // AExePath is the program the check is made for; the running executable when empty.
     explicit TZQConnector(const QString& AExePath = QString());
 
-    // The start-up check. True only when a newer program was handed over and the hand-over returned.
+    // The start-up check. True only when a newer program was handed over and the hand-over returned. A
+    // program that cannot replace itself only looks for a newer published version, to announce it.
     bool UpdateAvailable();
+    // Whether the program may replace its own file: its folder is writable (a copy unpacked into the
+    // user's own folder). When it is not (a package install), the update's files live in the user's data
+    // folder and nothing is handed over.
+    bool ReplacesItself() const;
+    // The version key of a newer published version that this start found and no start before announced;
+    // empty when there is none.
+    const QString& NewerVersion() const { return FNewerVersion; }
     // The throttled check against the download list.
     bool QuickUpdateAvailable();
     // Writes the program information file; errors are ignored.
@@ -28,7 +36,8 @@ public:
     // True when the marker of the function is older than AMinutes or missing, and could be written anew.
     bool IsFunctionNecessary(const QString& AFunctionShortcode, int AMinutes);
 
-    // The update folder, with a trailing separator; the program's folder until it is set.
+    // The update folder, with a trailing separator; until it is set, the program's folder where the program
+    // replaces itself, else the user's data folder.
     QString PathUpdate();
     // Stores a non-empty folder, creates it and loads the proxy settings from there; empty text is ignored.
     void SetPathUpdate(const QString& AValue);
@@ -56,6 +65,11 @@ public:
 
 private:
     void LoadProxyConfig();
+    // The entries of the download list for this program that are newer than it; none when the list cannot
+    // be read.
+    QList<TZQDirectDownloadFile> NewerPublished(TFURLDownloader& AWindow) const;
+    // Notes the newest published version once: the first start that finds it announces it.
+    void AnnounceNewerVersion();
     QString PathComputername();
     QString PathStatus();
     QString ExeName() const;
@@ -78,6 +92,7 @@ private:
     QString FExePath;
     QString FPathUpdate;
     QString FLastCheckNecessaryFile;
+    QString FNewerVersion;
     TMyProxyConf FMyProxy;
     bool FProxyFileReported = false;
     std::function<void(const QString&, const QString&)> FStartProcess;
