@@ -20,6 +20,26 @@
 
 namespace {
 
+// The proxy of each request, chosen once per address by the network manager (so kept connections stay):
+// proxy.config's, else the one the environment names for the address.
+class TProxyOfAddress : public QNetworkProxyFactory
+{
+public:
+    explicit TProxyOfAddress(const TMyProxyConf& AConfigured) : FConfigured(AConfigured) {}
+
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& AQuery) override
+    {
+        const TMyProxyConf proxy = EffectiveProxy(FConfigured, AQuery.url());
+        if (proxy.Host().isEmpty())
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, proxy.Host(), quint16(proxy.Port()), proxy.Username(),
+                              proxy.Password())};
+    }
+
+private:
+    const TMyProxyConf FConfigured;
+};
+
 // What the program may show of an address: never its credentials.
 QString shownAddress(const QUrl& AUrl)
 {
@@ -58,7 +78,10 @@ private:
     TDownloadRun& FRun;
 };
 
-TDownloadRun::TDownloadRun(const TMyProxyConf& AProxy, QObject* AParent) : QObject(AParent), FProxy(AProxy) {}
+TDownloadRun::TDownloadRun(const TMyProxyConf& AProxy, QObject* AParent) : QObject(AParent)
+{
+    FNetwork.setProxyFactory(new TProxyOfAddress(AProxy)); // the manager owns it
+}
 
 void TDownloadRun::Reset()
 {
@@ -109,12 +132,6 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         AddError(QStringLiteral("Die Adresse \"%1\" ist ungültig.").arg(shown));
         return response;
     }
-    // The proxy for this address: proxy.config's, else the environment's.
-    const TMyProxyConf proxy = EffectiveProxy(FProxy, url);
-    FNetwork.setProxy(proxy.Host().isEmpty()
-                          ? QNetworkProxy(QNetworkProxy::NoProxy)
-                          : QNetworkProxy(QNetworkProxy::HttpProxy, proxy.Host(), quint16(proxy.Port()),
-                                          proxy.Username(), proxy.Password()));
     QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
     if (url.scheme() == QLatin1String("https"))
         request.setSslConfiguration(DownloadServer::TlsConfiguration());

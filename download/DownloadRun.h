@@ -1,6 +1,5 @@
 #pragma once
 
-#include "config/MyProxyConf.h"
 #include "download/DownFile.h"
 
 #include <QList>
@@ -9,6 +8,7 @@
 #include <functional>
 
 class QIODevice;
+class TMyProxyConf;
 
 // The transfers of the download window, without widgets: size probes, the body streamed into a temporary
 // file beside the target, the checks before the temporary file replaces the target, the log and the error
@@ -81,7 +81,6 @@ private:
     // Guards against a second run while one is running.
     class TRunning;
 
-    TMyProxyConf FProxy; // as proxy.config gave it
     QNetworkAccessManager FNetwork;
     QStringList FErrors;
     QString FDownPath;

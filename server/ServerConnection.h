@@ -107,4 +107,3 @@ private:
     QString FServerLoginName;
     QString FServerLoginRights;
 };
-

@@ -28,7 +28,8 @@ private slots:
                 << "^" + program + " (?!0\\.0\\.0\\.0)\\d+\\.\\d+\\.\\d+\\.\\d+\n$";
             QTest::addRow("%s --help", name) << path << "--help" << 0 << "^usage: " + program + " ";
             QTest::addRow("%s --bogus", name)
-                << path << "--bogus" << 2
+                << path << "--bogus"
+                << 2
                 // Its own line at the end, whatever Qt said of the environment before it.
                 << "(^|\n)" + program + ": unknown option \"--bogus\"; --help lists the options\n$";
         }
