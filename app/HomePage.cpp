@@ -21,9 +21,9 @@ QUrl NewsAddress(const QString& AShortcode, const QString& AConfluenceShortcode)
     return address;
 }
 
-THomePage::THomePage(TFServCon& AServCon, QWidget* AParent)
-    : QWidget(AParent), FServCon(AServCon), Software(new TBindSource(QStringLiteral("Software"), this)),
-      MyComboBox1(new TMyComboBox)
+THomePage::THomePage(TFServCon& AServCon, const TMyProxyConf& AProxy, QWidget* AParent)
+    : QWidget(AParent), FServCon(AServCon), FProxy(AProxy),
+      Software(new TBindSource(QStringLiteral("Software"), this)), MyComboBox1(new TMyComboBox)
 {
     setObjectName(QStringLiteral("HomePage"));
     auto* toolBar = new QWidget;
@@ -101,8 +101,10 @@ void THomePage::LoadNews()
         delete pageLayout->takeAt(1); // the stretch that kept the tool bar at the top
         pageLayout->addLayout(browserArea, 1);
     }
-    WebBrowser1->Load(NewsAddress(software->Value(QStringLiteral("shortcode")).toString(),
-                                  software->Value(QStringLiteral("confluenceshortcode")).toString()));
+    const QUrl news = NewsAddress(software->Value(QStringLiteral("shortcode")).toString(),
+                                  software->Value(QStringLiteral("confluenceshortcode")).toString());
+    UseProxyForNews(FProxy, news);
+    WebBrowser1->Load(news);
 }
 
 QUrl THomePage::NewsShown() const

@@ -7,6 +7,7 @@ class INewsBrowser;
 class TBindSource;
 class TFServCon;
 class TMyComboBox;
+class TMyProxyConf;
 
 // The news address of a software: plain HTTP to the download server, with its basic-authentication
 // credentials in the address, path "/News/" + shortcode + "/HTML/" + confluenceshortcode + ".html".
@@ -19,7 +20,8 @@ class THomePage : public QWidget
     Q_OBJECT
 
 public:
-    THomePage(TFServCon& AServCon, QWidget* AParent);
+    // AProxy: the proxy settings as they stand when a news page is loaded.
+    THomePage(TFServCon& AServCon, const TMyProxyConf& AProxy, QWidget* AParent);
     ~THomePage() override;
 
     // Binds the software list, loads the organisation's software and shows the first one's news.
@@ -35,6 +37,7 @@ public:
 
 private:
     TFServCon& FServCon;
+    const TMyProxyConf& FProxy;
     TBindSource* Software;
     TMyComboBox* MyComboBox1;
     INewsBrowser* WebBrowser1 = nullptr;

@@ -1,8 +1,10 @@
 #include "app/NewsBrowser.h"
 
+#include "config/EnvironmentProxy.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 
+#include <QNetworkProxy>
 #include <QPluginLoader>
 
 namespace {
@@ -27,4 +29,13 @@ INewsBrowser* CreateNewsBrowser(const QString& AUser, const QString& APassword, 
         reason = loader.errorString();
     }
     throw EZQError(QStringLiteral("Der Browser für die Neuigkeiten kann nicht geladen werden: ") + reason);
+}
+
+void UseProxyForNews(const TMyProxyConf& AConfigured, const QUrl& AAddress)
+{
+    const TMyProxyConf proxy = EffectiveProxy(AConfigured, AAddress);
+    QNetworkProxy::setApplicationProxy(
+        proxy.Host().isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
+                               : QNetworkProxy(QNetworkProxy::HttpProxy, proxy.Host(), quint16(proxy.Port()),
+                                               proxy.Username(), proxy.Password()));
 }

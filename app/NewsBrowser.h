@@ -4,6 +4,7 @@
 #include <QtPlugin>
 
 class QWidget;
+class TMyProxyConf;
 
 // The embedded browser of the news page. It lives in a plugin that is loaded when the first news page is
 // shown, so that the browser engine costs the program's start nothing.
@@ -32,3 +33,8 @@ Q_DECLARE_INTERFACE(INewsBrowserFactory, ZQNewsBrowserFactory_iid)
 
 // Loads the browser plugin and makes a browser; throws EZQError when the plugin cannot be loaded.
 INewsBrowser* CreateNewsBrowser(const QString& AUser, const QString& APassword, QWidget* AParent);
+
+// The browser engine takes the program's application proxy (the other connections of the program set
+// their own): for the news at AAddress, the proxy of "proxy.config" when it sets one, else the one the
+// environment names. The engine reads it again before its next request.
+void UseProxyForNews(const TMyProxyConf& AConfigured, const QUrl& AAddress);

@@ -419,7 +419,7 @@ QWidget* TFPageMain::CreatePageArea()
     Pager = Named(new QStackedWidget, "Pager");
     for (const TPageEntry& entry : PageTable)
         Pager->addWidget(Named(new QWidget, entry.page));
-    FHomePage = new THomePage(FServCon, Pager->widget(P1_Home));
+    FHomePage = new THomePage(FServCon, FConnector.MyProxy(), Pager->widget(P1_Home));
     auto* homeLayout = new QVBoxLayout(Pager->widget(P1_Home));
     homeLayout->setContentsMargins(0, 0, 0, 0);
     homeLayout->addWidget(FHomePage);

@@ -15,6 +15,26 @@ bool isToken(const QByteArray& AText)
     return true;
 }
 
+// The path and query of a request target. A request a proxy forwards names the whole address (absolute
+// form), which a server must take as well; anything else but a path is refused (empty).
+QByteArray originForm(const QByteArray& ATarget)
+{
+    if (ATarget.startsWith('/'))
+        return ATarget;
+    const qsizetype schemeEnd = ATarget.indexOf("://");
+    const QByteArray scheme = ATarget.left(schemeEnd).toLower();
+    if (schemeEnd <= 0 || (scheme != "http" && scheme != "https"))
+        return {};
+    const qsizetype authorityStart = schemeEnd + 3;
+    qsizetype pathStart = authorityStart;
+    while (pathStart < ATarget.size() && ATarget[pathStart] != '/' && ATarget[pathStart] != '?')
+        ++pathStart;
+    if (pathStart == authorityStart)
+        return {};
+    const QByteArray rest = ATarget.mid(pathStart);
+    return rest.startsWith('/') ? rest : '/' + rest;
+}
+
 } // namespace
 
 THttpRequestParser::TState THttpRequestParser::Fail(int AStatus)
@@ -56,11 +76,13 @@ THttpRequestParser::TState THttpRequestParser::ParseHead(const QByteArray& AHead
 {
     const QList<QByteArray> lines = AHead.split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[1].startsWith('/') ||
+    if (requestLine.size() != 3 || !isToken(requestLine[0]) ||
         (requestLine[2] != "HTTP/1.1" && requestLine[2] != "HTTP/1.0"))
         return Fail(400);
     FRequest.method = requestLine[0];
-    FRequest.target = requestLine[1];
+    FRequest.target = originForm(requestLine[1]);
+    if (FRequest.target.isEmpty())
+        return Fail(400);
     bool keepAlive = requestLine[2] == "HTTP/1.1";
     bool hasLength = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {

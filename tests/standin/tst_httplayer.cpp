@@ -1,4 +1,5 @@
 #include "standin/server/HttpListener.h"
+#include "standin/server/HttpRequestParser.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -80,6 +81,39 @@ class TestHttpLayer : public QObject
     Q_OBJECT
 
 private slots:
+    // A request through a proxy names the whole address; the handlers see its path and query either way.
+    void targetsBecomePathAndQuery_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("path"); // empty: refused with 400
+        QTest::addRow("path") << QByteArray("/a/b?c=d") << QByteArray("/a/b?c=d");
+        QTest::addRow("absolute") << QByteArray("http://news.zq.test:8080/News/x.html?q=1")
+                                  << QByteArray("/News/x.html?q=1");
+        QTest::addRow("absolute, scheme in capitals") << QByteArray("HTTPS://h/x") << QByteArray("/x");
+        QTest::addRow("absolute without path") << QByteArray("http://h") << QByteArray("/");
+        QTest::addRow("absolute, query only") << QByteArray("http://h?q") << QByteArray("/?q");
+        QTest::addRow("no host") << QByteArray("http:///x") << QByteArray();
+        QTest::addRow("other scheme") << QByteArray("ftp://h/x") << QByteArray();
+        QTest::addRow("asterisk") << QByteArray("*") << QByteArray();
+        QTest::addRow("relative") << QByteArray("a/b") << QByteArray();
+    }
+
+    void targetsBecomePathAndQuery()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, path);
+        THttpRequestParser parser(8192, 0);
+        QByteArray bytes = "GET " + target + " HTTP/1.1\r\nHost: h\r\n\r\n";
+        const THttpRequestParser::TState head = parser.Feed(bytes);
+        if (path.isEmpty()) {
+            QCOMPARE(head, THttpRequestParser::TState::Failed);
+            QCOMPARE(parser.FailureStatus(), 400);
+            return;
+        }
+        QCOMPARE(head, THttpRequestParser::TState::HeadComplete);
+        QCOMPARE(parser.Head().target, path);
+    }
+
     // The deadline while an answer is sent measures progress: a slow reader gets all of it, a reader that
     // stops is cut.
     void answersAreCutOnlyWhenTheyStall_data()

@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-TTinyproxy::TTinyproxy(int AConnectPort, bool ABasicAuth)
+TTinyproxy::TTinyproxy(int AConnectPort, bool ABasicAuth, const QString& AUpstream)
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -28,6 +28,8 @@ TTinyproxy::TTinyproxy(int AConnectPort, bool ABasicAuth)
         text += QStringLiteral("BasicAuth %1 %2\n").arg(QLatin1String(User), QLatin1String(Password));
     if (AConnectPort > 0)
         text += QStringLiteral("ConnectPort %1\n").arg(AConnectPort);
+    if (!AUpstream.isEmpty())
+        text += QStringLiteral("Upstream %1\n").arg(AUpstream);
     config.write(text.toUtf8());
     config.close();
     FProxy.start(QStringLiteral("tinyproxy"), {"-d", "-c", config.fileName()});

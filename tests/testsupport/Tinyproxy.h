@@ -10,8 +10,10 @@
 class TTinyproxy
 {
 public:
-    // AConnectPort: the one port CONNECT may reach (for HTTPS through the proxy); 0 for none.
-    explicit TTinyproxy(int AConnectPort = 0, bool ABasicAuth = true);
+    // AConnectPort: the one port CONNECT may reach (for HTTPS through the proxy); 0 for none. AUpstream: an
+    // "Upstream" rule (another proxy for some hosts, e.g. 'http 127.0.0.1:8080 "news.zq.test"'), so that a
+    // host name that resolves nowhere can be served on loopback.
+    explicit TTinyproxy(int AConnectPort = 0, bool ABasicAuth = true, const QString& AUpstream = QString());
     ~TTinyproxy();
 
     // Empty when the proxy came up; else what went wrong.
