@@ -1,5 +1,6 @@
 #include "app/ZQApplication.h"
 
+#include "app/BrowserGraphics.h"
 #include "util/HandlerGuard.h"
 #include "util/StandardOptions.h"
 #include "util/ZQError.h"
@@ -9,14 +10,18 @@
 #include <QLocale>
 #include <QMessageBox>
 
-int& TZQApplication::BeforeCreation(int& AArgc)
+int& TZQApplication::BeforeCreation(int& AArgc, char** AArgv)
 {
-    // The embedded browser shares the window's OpenGL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The embedded browser shares the windows' OpenGL contexts where it renders with GL.
+    QStringList arguments;
+    for (int i = 0; i < AArgc; ++i)
+        arguments << QString::fromLocal8Bit(AArgv[i]);
+    if (NewsBrowserRendersWithGl(arguments, QProcessEnvironment::systemEnvironment()))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return AArgc;
 }
 
-TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCreation(argc), argv)
+TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCreation(argc, argv), argv)
 {
     setApplicationName(QStringLiteral("ZQConnect"));
     setApplicationVersion(StandardOptions::Version());

@@ -16,7 +16,7 @@ public:
 
 private:
     // What must be set before the application object exists; gives AArgc back.
-    static int& BeforeCreation(int& AArgc);
+    static int& BeforeCreation(int& AArgc, char** AArgv);
 
     QTranslator FQtTranslator;
 };

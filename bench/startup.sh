@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up to a shown window: ZQConnect (its login bar) against a bare Qt window, each started ROUNDS times
-# under Xvfb; prints the medians and their ratio. The program runs from a folder of its own with its update
+# Start-up to a shown window: ZQConnect (its login bar) against two bare Qt windows, a plain one and one
+# whose application creates the shared OpenGL context first, each started ROUNDS times under Xvfb; prints
+# the medians and the ratios. The program runs from a folder of its own with its update
 # check in the state of nearly every start: the updater beside it and the download list checked within the
 # hour. Run after a build: bench/startup.sh [ROUNDS]
 set -euo pipefail
@@ -18,20 +19,24 @@ export ROUNDS=$rounds WORK=$work XDG_RUNTIME_DIR=$work/runtime
 # Without -noreset the X server resets whenever its last client leaves and refuses the next one meanwhile.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     median() { sort -n | awk "{ a[NR] = \$1 } END { print a[int((NR + 1) / 2)] }"; }
-    measure() {  # program, window title: milliseconds until the window is mapped
+    measure() {  # window title, program and its arguments: milliseconds until the window is mapped
+        title=$1; shift
         for _ in $(seq "$ROUNDS"); do
             start=$(date +%s%N)
-            (cd "$WORK" && exec "$1") & pid=$!
+            (cd "$WORK" && exec "$@") & pid=$!
             deadline=$(( $(date +%s) + 60 ))
-            until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do
+            until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
                 [ "$(date +%s)" -lt $deadline ] || { echo "no window: $1" >&2; exit 1; }
             done
             echo $(( ($(date +%s%N) - start) / 1000000 ))
             kill $pid; wait $pid 2>/dev/null || true
         done | median
     }
-    client=$(measure "$WORK/app/ZQConnect" "ZQ-Connect")
-    bare=$(measure "'"$root"'/build/bench/bare_window" "Bare window")
-    printf "start-up to a shown window: ZQConnect %s ms, bare Qt window %s ms, ratio %s\n" \
-        "$client" "$bare" "$(awk "BEGIN { printf \"%.2f\", $client / $bare }")"
+    client=$(measure "ZQ-Connect" "$WORK/app/ZQConnect")
+    bare=$(measure "Bare window" "'"$root"'/build/bench/bare_window")
+    bareGl=$(measure "Bare GL window" "'"$root"'/build/bench/bare_window" --share-gl)
+    ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
+    printf "start-up to a shown window: ZQConnect %s ms\n" "$client"
+    printf "  bare Qt window %s ms, ratio %s\n" "$bare" "$(ratio "$client" "$bare")"
+    printf "  bare Qt window with the shared GL context %s ms, ratio %s\n" "$bareGl" "$(ratio "$client" "$bareGl")"
 '

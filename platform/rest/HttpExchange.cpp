@@ -121,7 +121,7 @@ void THttpExchange::Connect(bool ATls, const QString& AHost, int APort, int ATim
     FSocket->setProxy(FProxy);
     FBuffer.clear();
     if (ATls) {
-        FSocket->setSslConfiguration(FTls);
+        FSocket->setSslConfiguration(FTls ? *FTls : QSslConfiguration::defaultConfiguration());
         FSocket->connectToHostEncrypted(AHost, quint16(APort));
         WaitFor([this] { return FSocket->isEncrypted(); }, ATimeoutMilliseconds);
     } else {

@@ -57,6 +57,7 @@ private:
     std::unique_ptr<QSslSocket> FSocket;
     QString FEndpoint; // what FSocket is connected to
     QNetworkProxy FProxy = QNetworkProxy(QNetworkProxy::NoProxy);
-    QSslConfiguration FTls = QSslConfiguration::defaultConfiguration();
+    // Made at the first TLS connection: the system's configuration costs its loading otherwise at start.
+    std::optional<QSslConfiguration> FTls;
     QByteArray FBuffer;
 };
