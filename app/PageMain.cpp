@@ -153,7 +153,6 @@ void TFPageMain::FormShow()
     P_Login->SetSaveLoginData(record.SaveLoginData());
     P_Login->Show(record.Username(), record.Password());
     FFirstShow = false;
-    FramesCreate();
     Orga->SetDataSet(FServCon.FindComponent(QStringLiteral("mtOrga")));
     FServCon.OnRefreshControlActivate = true;
     FServCon.OnRefreshControls = [this](const QString& ATablename, bool) {
@@ -205,20 +204,16 @@ QString TFPageMain::GetVersionTitle(const QString& AFilePath)
     return TMyToolsEXE::getVersionNR(AFilePath, false);
 }
 
-void TFPageMain::FramesCreate()
+TFrame* TFPageMain::Frame(int APage)
 {
-    for (int page = 0; page < PageCount; ++page) {
-        if (!PageTable[page].makeFrame)
-            continue;
-        TFrame* frame = PageTable[page].makeFrame(FServCon, FConnector);
-        auto* layout = new QVBoxLayout(Pager->widget(page));
+    if (!FFrames.at(APage) && PageTable[APage].makeFrame) {
+        TFrame* frame = PageTable[APage].makeFrame(FServCon, FConnector);
+        auto* layout = new QVBoxLayout(Pager->widget(APage));
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(frame);
-        FFrames[page] = frame;
-        FCurrentFrame = frame;
-        FrameClose();
+        FFrames[APage] = frame;
     }
-    FCurrentFrame = nullptr;
+    return FFrames.at(APage);
 }
 
 void TFPageMain::FrameStart()
@@ -251,7 +246,7 @@ void TFPageMain::PagerChange()
         FCurrentFrame = nullptr;
         FHomePage->Enter();
         L_Header->setText(QLatin1String(PageTable[page].header));
-    } else if (TFrame* frame = FFrames.at(page)) {
+    } else if (TFrame* frame = Frame(page)) {
         EnterFramePage(frame, PageTable[page].header);
     }
     // The sixth page has no work area: the page left stays current, with its data sources unbound.

@@ -73,7 +73,9 @@ private:
     void FormShow();
     void FormClose();
     void FormDestroy();
-    void FramesCreate();
+    // The work area of a page, made when the page is first entered, so that the start pays only for the
+    // window it shows; null for a page without one.
+    TFrame* Frame(int APage);
     void FrameStart();
     void FrameClose();
     void PagerChange();

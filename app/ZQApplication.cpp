@@ -25,10 +25,10 @@ TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCrea
 {
     setApplicationName(QStringLiteral("ZQConnect"));
     setApplicationVersion(StandardOptions::Version());
-    // The desktop entry and the icon of an installed program; the icon built in where no theme has it.
+    // The desktop entry names the icon of an installed program; the window's own is built in, at the size
+    // a title bar and a task switcher show, so that the start decodes no larger picture.
     setDesktopFileName(QStringLiteral("de.zqsoftware.ZQConnect"));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("de.zqsoftware.ZQConnect"),
-                                   QIcon(QStringLiteral(":/icons/de.zqsoftware.ZQConnect.png"))));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/de.zqsoftware.ZQConnect.png")));
     HandlerGuard::SetReporter(&TZQApplication::ShowError);
     // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"),
     // whatever the system's language.

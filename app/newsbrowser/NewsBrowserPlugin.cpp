@@ -2,7 +2,9 @@
 #include "app/NewsBrowser.h"
 
 #include <QAuthenticator>
+#include <QLoggingCategory>
 #include <QObject>
+#include <QOpenGLContext>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QVBoxLayout>
@@ -71,6 +73,11 @@ class TNewsBrowserPlugin : public QObject, public INewsBrowserFactory
 public:
     INewsBrowser* CreateBrowser(const QString& AUser, const QString& APassword, QWidget* AParent) override
     {
+        // Without the shared GL context (a start that chose not to pay for it) the engine renders in
+        // software; its start-up report reads that context regardless (Qt 6.4), so it stays silent then.
+        if (!QOpenGLContext::globalShareContext())
+            QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
+                                                            "qt.webenginecontext.debug=false"));
         return new TWebNewsBrowser(AUser, APassword, AParent);
     }
 };

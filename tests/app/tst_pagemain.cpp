@@ -174,9 +174,9 @@ private slots:
         QVERIFY(child<QCheckBox>("CB_SaveLoginData")->isChecked());
         QCOMPARE(header(), QStringLiteral("Artikelsuche"));
         QCOMPARE(currentPage(), QStringLiteral("P1_Home"));
-        QCOMPARE(child<QComboBox>("CB_Userrecht")->count(), 3);
-        QCOMPARE(child<QComboBox>("CB_Userrecht")->itemText(1), QStringLiteral("ADMIN"));
-        // The frames' data sources wait unbound until their page is shown.
+        // The work areas are made when their page is first entered; the start pays for none of them.
+        QVERIFY(FWindow->findChildren<TFrame*>().isEmpty());
+        // The data sources wait unbound until their page is shown.
         for (TBindSource* source : FWindow->findChildren<TBindSource*>()) {
             if (source->objectName() != QLatin1String("Orga"))
                 QVERIFY2(!source->DataSet(), qPrintable(source->objectName()));
