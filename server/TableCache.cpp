@@ -90,8 +90,8 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
         // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
         table.Close();
         table.SetIndexFieldNames(AOrderBY);
-        TDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
-        TDataSetRows& rows = firstDataSet(answer, ATablename);
+        TDecodedDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+        TDataSetColumns& rows = firstDataSet(answer, ATablename);
         MakeFieldNamesUnique(rows.fields);
 
         // The answer decides the columns: those it lacks go, those it brings come.
@@ -142,8 +142,8 @@ QVariant TTableCache::CurrentId(const TDataTable& ATable)
 
 TDataSetRows TTableCache::Rows(const QString& ATablename, const QString& ASQL)
 {
-    TDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
-    return std::move(firstDataSet(answer, ATablename));
+    const TDecodedDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+    return firstDataSet(answer, ATablename).ToRows();
 }
 
 void TTableCache::ResetFunctions()

@@ -58,7 +58,7 @@ QString TFFunctionsDatabaseClient::getUserID()
              {}));
 }
 
-TDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATableName, const QString& ASQL)
+TDecodedDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATableName, const QString& ASQL)
 {
     const auto& command =
         Command("FgetOneTableCommand", "GET", QStringLiteral("TFFunctionsDatabase.getOneTable"),

@@ -22,7 +22,7 @@ public:
     QString getOrgaID();
     QString getUserID();
     // The data sets the statement ASQL selects from ATableName; empty for a null answer.
-    TDataSetList getOneTable(const QString& ATableName, const QString& ASQL);
+    TDecodedDataSetList getOneTable(const QString& ATableName, const QString& ASQL);
     // Applies the change log stored under ASelectedTables; empty text on success, else the server's reason.
     QString postSelecedTable(const QString& ASelectedTables, const TDeltaList& ADeltaList);
     void postError(const QString& AFunctionname, const QString& AErrorString);

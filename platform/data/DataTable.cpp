@@ -24,9 +24,20 @@ int compareValues(const QVariant& ALeft, const QVariant& ARight)
         return ALeft.toDateTime() < ARight.toDateTime()   ? -1
                : ALeft.toDateTime() > ARight.toDateTime() ? 1
                                                           : 0;
-    default:
-        return ALeft.toString().compare(ARight.toString());
+    default: {
+        const QString left = ALeft.toString(), right = ARight.toString();
+        // By code point, as the loaded texts are ordered.
+        return left == right ? 0 : CompareUtf8(left.toUtf8(), right.toUtf8());
     }
+    }
+}
+
+QList<TFieldType> typesOf(const TFieldDefs& AFields)
+{
+    QList<TFieldType> types;
+    for (const TFieldDef& field : AFields)
+        types.append(field.type);
+    return types;
 }
 
 struct TOrderColumn
@@ -55,10 +66,15 @@ void TDataTable::AddField(const TFieldDef& AField)
     if (FieldIndex(AField.name) >= 0)
         throw EZQError(QStringLiteral("Feld \"%1\" gibt es in %2 schon").arg(AField.name, objectName()));
     FFields.append(AField);
+    FLoaded.AddColumn(AField.type);
     for (TStoredRow& row : FRows) {
-        row.values.append(QVariant());
-        if (!row.originals.isEmpty())
-            row.originals.append(QVariant());
+        if (!row.change)
+            continue;
+        auto change = std::make_shared<TRowChange>(*row.change);
+        change->values.append(QVariant());
+        if (change->originals && !change->originals->isEmpty())
+            change->originals->append(QVariant());
+        row.change = std::move(change);
     }
     if (!FEditBuffer.isEmpty())
         FEditBuffer.append(QVariant());
@@ -69,10 +85,15 @@ void TDataTable::RemoveField(const QString& AName)
 {
     const int field = RequireField(AName);
     FFields.removeAt(field);
+    FLoaded.RemoveColumn(field);
     for (TStoredRow& row : FRows) {
-        row.values.removeAt(field);
-        if (!row.originals.isEmpty())
-            row.originals.removeAt(field);
+        if (!row.change)
+            continue;
+        auto change = std::make_shared<TRowChange>(*row.change);
+        change->values.removeAt(field);
+        if (change->originals && !change->originals->isEmpty())
+            change->originals->removeAt(field);
+        row.change = std::move(change);
     }
     if (!FEditBuffer.isEmpty())
         FEditBuffer.removeAt(field);
@@ -125,6 +146,7 @@ void TDataTable::Close()
 {
     ++FLoadCount;
     FRows.clear();
+    FLoaded = TColumnStore(typesOf(FFields));
     FDeleted.clear();
     FView.clear();
     FEditBuffer.clear();
@@ -135,44 +157,51 @@ void TDataTable::Close()
 
 void TDataTable::AppendRows(const TDataSetRows& ARows)
 {
-    CheckBrowseMode();
-    QList<int> target(ARows.fields.size(), -1);
-    for (int i = 0; i < ARows.fields.size(); ++i)
-        target[i] = FieldIndex(ARows.fields[i].name);
-
-    FRows.reserve(FRows.size() + ARows.rows.size());
-    for (const TRowValues& incoming : ARows.rows) {
-        TStoredRow row;
-        row.values = TRowValues(FFields.size());
-        for (int i = 0; i < incoming.size() && i < target.size(); ++i) {
-            if (target[i] >= 0)
-                row.values[target[i]] = ConvertToFieldType(incoming[i], FFields[target[i]].type);
-        }
-        row.originals = row.values;
-        FRows.append(std::move(row));
+    TDataSetColumns columns{ARows.fields, TColumnStore(typesOf(ARows.fields))};
+    for (const TRowValues& row : ARows.rows) {
+        for (int i = 0; i < ARows.fields.size(); ++i)
+            columns.columns.AddValue(row.value(i));
+        columns.columns.EndRow();
     }
-    ShowAppendedRows();
+    AppendRows(std::move(columns));
 }
 
-void TDataTable::AppendRows(TDataSetRows&& ARows)
+void TDataTable::AppendRows(TDataSetColumns&& ARows)
 {
     bool lineUp = ARows.fields.size() == FFields.size();
     for (int i = 0; lineUp && i < FFields.size(); ++i)
         lineUp = ARows.fields[i].name == FFields[i].name && ARows.fields[i].type == FFields[i].type;
-    if (!lineUp) {
-        AppendRows(std::as_const(ARows));
-        return;
-    }
     CheckBrowseMode();
-    FRows.reserve(FRows.size() + ARows.rows.size());
-    for (TRowValues& values : ARows.rows) {
-        TStoredRow row;
-        row.values = std::move(values);
-        row.values.resize(FFields.size());
-        row.originals = row.values;
-        FRows.append(std::move(row));
-    }
+    const qsizetype first = FLoaded.RowCount();
+    if (!lineUp)
+        AppendConverted(ARows);
+    else if (first == 0)
+        FLoaded = std::move(ARows.columns);
+    else
+        FLoaded.Append(ARows.columns);
+    FRows.reserve(FRows.size() + FLoaded.RowCount() - first);
+    for (qsizetype row = first; row < FLoaded.RowCount(); ++row)
+        FRows.append({row, nullptr});
     ShowAppendedRows();
+}
+
+void TDataTable::AppendConverted(const TDataSetColumns& ARows)
+{
+    QList<int> source(FFields.size(), -1);
+    for (int i = 0; i < ARows.fields.size(); ++i) {
+        if (const int field = FieldIndex(ARows.fields[i].name); field >= 0)
+            source[field] = i;
+    }
+    FLoaded.Reserve(ARows.columns.RowCount());
+    for (qsizetype row = 0; row < ARows.columns.RowCount(); ++row) {
+        for (int field = 0; field < FFields.size(); ++field) {
+            if (source[field] >= 0)
+                FLoaded.AddValue(ARows.columns.Value(row, source[field]));
+            else
+                FLoaded.AddNull();
+        }
+        FLoaded.EndRow();
+    }
 }
 
 void TDataTable::ShowAppendedRows()
@@ -229,9 +258,9 @@ bool TDataTable::Locate(const QString& AFieldName, const QVariant& AValue)
     const int field = RequireField(AFieldName);
     CheckBrowseMode();
     const QVariant wanted = ConvertToFieldType(AValue, FFields[field].type);
+    const QByteArray wantedUtf8 = wanted.toString().toUtf8();
     for (int i = 0; i < FView.size(); ++i) {
-        const QVariant& value = FRows[FView[i]].values[field];
-        if (value.isNull() == wanted.isNull() && (value.isNull() || compareValues(value, wanted) == 0)) {
+        if (SameValue(FRows[FView[i]], field, wanted, wantedUtf8)) {
             SetCursor(i);
             return true;
         }
@@ -241,17 +270,38 @@ bool TDataTable::Locate(const QString& AFieldName, const QVariant& AValue)
 
 bool TDataTable::HasVisibleRow(const QList<QPair<QString, QVariant>>& AValues) const
 {
-    QList<QPair<int, QVariant>> wanted;
+    struct TWanted
+    {
+        int field;
+        QVariant value;
+        QByteArray utf8;
+    };
+    QList<TWanted> wanted;
     for (const auto& [name, value] : AValues) {
         const int field = RequireField(name);
-        wanted.append({field, ConvertToFieldType(value, FFields[field].type)});
+        const QVariant converted = ConvertToFieldType(value, FFields[field].type);
+        // A null value matches no row.
+        if (converted.isNull())
+            return false;
+        wanted.append({field, converted, converted.toString().toUtf8()});
     }
     return std::any_of(FView.begin(), FView.end(), [&](qsizetype AStored) {
-        return std::all_of(wanted.begin(), wanted.end(), [&](const QPair<int, QVariant>& AWanted) {
-            const QVariant& value = FRows[AStored].values[AWanted.first];
-            return !value.isNull() && !AWanted.second.isNull() && compareValues(value, AWanted.second) == 0;
+        return std::all_of(wanted.begin(), wanted.end(), [&](const TWanted& AWanted) {
+            return SameValue(FRows[AStored], AWanted.field, AWanted.value, AWanted.utf8);
         });
     });
+}
+
+bool TDataTable::SameValue(const TStoredRow& ARow, int AField, const QVariant& AWanted,
+                           const QByteArray& AWantedUtf8) const
+{
+    if (!ARow.change && FFields[AField].type == TFieldType::Text) {
+        if (FLoaded.IsNull(ARow.loaded, AField))
+            return AWanted.isNull();
+        return !AWanted.isNull() && FLoaded.Text(ARow.loaded, AField) == AWantedUtf8;
+    }
+    const QVariant value = CellValue(ARow, AField);
+    return value.isNull() == AWanted.isNull() && (value.isNull() || compareValues(value, AWanted) == 0);
 }
 
 QVariant TDataTable::Value(const QString& AFieldName) const
@@ -259,19 +309,50 @@ QVariant TDataTable::Value(const QString& AFieldName) const
     const int field = RequireField(AFieldName);
     if (FState == TState::Edit || FState == TState::Insert)
         return FEditBuffer[field];
-    return FCursor >= 0 ? FRows[FView[FCursor]].values[field] : QVariant();
+    return FCursor >= 0 ? CellValue(FRows[FView[FCursor]], field) : QVariant();
 }
 
 QVariant TDataTable::ValueAt(int AVisibleRow, int AField) const
 {
     if (AVisibleRow == FCursor && FState == TState::Edit)
         return FEditBuffer.value(AField);
-    return FRows[FView[AVisibleRow]].values.value(AField);
+    return CellValue(FRows[FView[AVisibleRow]], AField);
 }
 
 QVariant TDataTable::StoredValue(qsizetype AStoredRow, int AField) const
 {
-    return FRows[AStoredRow].values.value(AField);
+    return CellValue(FRows[AStoredRow], AField);
+}
+
+QVariant TDataTable::CellValue(const TStoredRow& ARow, int AField) const
+{
+    if (ARow.change)
+        return ARow.change->values.value(AField);
+    return AField >= 0 && AField < FFields.size() ? FLoaded.Value(ARow.loaded, AField) : QVariant();
+}
+
+QVariant TDataTable::OriginalValue(const TStoredRow& ARow, int AField) const
+{
+    if (ARow.change && ARow.change->originals)
+        return ARow.change->originals->value(AField);
+    return ARow.loaded >= 0 && AField >= 0 && AField < FFields.size() ? FLoaded.Value(ARow.loaded, AField)
+                                                                      : QVariant();
+}
+
+TRowValues TDataTable::RowValues(const TStoredRow& ARow) const
+{
+    if (ARow.change)
+        return ARow.change->values;
+    TRowValues values;
+    values.reserve(FFields.size());
+    for (int field = 0; field < FFields.size(); ++field)
+        values.append(FLoaded.Value(ARow.loaded, field));
+    return values;
+}
+
+TDataTable::TRowStatus TDataTable::Status(const TStoredRow& ARow) const
+{
+    return ARow.change ? ARow.change->status : TRowStatus::Unchanged;
 }
 
 void TDataTable::SetValue(const QString& AFieldName, const QVariant& AValue)
@@ -295,7 +376,7 @@ void TDataTable::Edit()
         Append();
         return;
     }
-    FEditBuffer = FRows[FView[FCursor]].values;
+    FEditBuffer = RowValues(FRows[FView[FCursor]]);
     SetState(TState::Edit);
 }
 
@@ -339,23 +420,26 @@ void TDataTable::Post()
         stored = cursorRow;
         TStoredRow& row = FRows[stored];
         previous = row;
-        if (row.values != FEditBuffer) {
-            row.values = FEditBuffer;
+        if (RowValues(row) != FEditBuffer) {
+            auto change =
+                row.change ? std::make_shared<TRowChange>(*row.change) : std::make_shared<TRowChange>();
+            change->values = FEditBuffer;
             if (!FCachedUpdates)
-                row.originals = row.values;
-            else if (row.status == TRowStatus::Unchanged)
-                row.status = TRowStatus::Modified;
-            row.changeOrder = ++FChangeCounter;
+                change->originals = FEditBuffer;
+            else if (change->status == TRowStatus::Unchanged)
+                change->status = TRowStatus::Modified;
+            change->changeOrder = ++FChangeCounter;
+            row.change = std::move(change);
         }
     } else {
-        TStoredRow row;
-        row.values = FEditBuffer;
-        row.status = FCachedUpdates ? TRowStatus::Inserted : TRowStatus::Unchanged;
+        auto change = std::make_shared<TRowChange>();
+        change->values = FEditBuffer;
+        change->status = FCachedUpdates ? TRowStatus::Inserted : TRowStatus::Unchanged;
         if (!FCachedUpdates)
-            row.originals = row.values;
-        row.changeOrder = ++FChangeCounter;
+            change->originals = FEditBuffer;
+        change->changeOrder = ++FChangeCounter;
         stored = FInsertAt < FView.size() ? FView[FInsertAt] : FRows.size();
-        FRows.insert(stored, std::move(row));
+        FRows.insert(stored, TStoredRow{-1, std::move(change)});
     }
     FEditBuffer.clear();
     SetState(TState::Browse);
@@ -402,15 +486,15 @@ void TDataTable::Delete()
         return;
     const qsizetype stored = StoredRowAtCursor();
     const int key = KeyField();
-    const bool logged = FCachedUpdates && FRows[stored].status != TRowStatus::Inserted;
+    const bool logged = FCachedUpdates && Status(FRows[stored]) != TRowStatus::Inserted;
     if (logged) {
         QMap<QString, QVariant> originals;
         for (int i = 0; i < FFields.size(); ++i) {
             if (i != key && !FFields[i].joined)
-                originals.insert(FFields[i].name, FRows[stored].originals.value(i));
+                originals.insert(FFields[i].name, OriginalValue(FRows[stored], i));
         }
         FDeleted.append(
-            {key >= 0 ? FRows[stored].originals.value(key) : QVariant(), originals, ++FChangeCounter});
+            {key >= 0 ? OriginalValue(FRows[stored], key) : QVariant(), originals, ++FChangeCounter});
     }
     TStoredRow removed = FRows.takeAt(stored);
     const int cursor = FCursor;
@@ -442,24 +526,28 @@ TChangeLog TDataTable::ChangeLog() const
     const int key = KeyField();
     QList<QPair<quint64, TDelta>> ordered;
     for (const TStoredRow& row : FRows) {
-        if (row.status == TRowStatus::Unchanged)
+        if (Status(row) == TRowStatus::Unchanged)
             continue;
+        const TRowChange& change = *row.change;
         TDelta delta;
-        delta.kind = row.status == TRowStatus::Inserted ? TDelta::TKind::Insert : TDelta::TKind::Modify;
+        delta.kind = change.status == TRowStatus::Inserted ? TDelta::TKind::Insert : TDelta::TKind::Modify;
         if (delta.kind == TDelta::TKind::Modify)
-            delta.key = row.originals.value(key);
+            delta.key = OriginalValue(row, key);
         for (int i = 0; i < FFields.size(); ++i) {
             if (i == key || FFields[i].joined)
                 continue;
-            if (delta.kind == TDelta::TKind::Insert && !row.values[i].isNull()) {
-                delta.values.insert(FFields[i].name, row.values[i]);
-            } else if (delta.kind == TDelta::TKind::Modify && row.values[i] != row.originals[i]) {
-                delta.values.insert(FFields[i].name, row.values[i]);
-                delta.originals.insert(FFields[i].name, row.originals[i]);
+            const QVariant& value = change.values[i];
+            if (delta.kind == TDelta::TKind::Insert && !value.isNull()) {
+                delta.values.insert(FFields[i].name, value);
+            } else if (delta.kind == TDelta::TKind::Modify) {
+                if (const QVariant original = OriginalValue(row, i); value != original) {
+                    delta.values.insert(FFields[i].name, value);
+                    delta.originals.insert(FFields[i].name, original);
+                }
             }
         }
         if (delta.kind == TDelta::TKind::Insert || !delta.values.isEmpty())
-            ordered.append({row.changeOrder, delta});
+            ordered.append({change.changeOrder, delta});
     }
     for (const TDeletedRow& deleted : FDeleted)
         ordered.append(
@@ -490,6 +578,11 @@ void TDataTable::SetFilter(const QString& AExpression)
     FFilterText = AExpression;
     FFilterField = field;
     FFilterValue = value;
+    FFilterUtf8 = value.toUtf8();
+    bool number = false;
+    const qint32 integer = value.toInt(&number);
+    FFilterNumber =
+        number && QString::number(integer) == value ? std::optional<qint32>(integer) : std::nullopt;
     RebuildView(StoredRowAtCursor());
     NotifyReset();
 }
@@ -526,11 +619,23 @@ bool TDataTable::Accepts(qsizetype AStoredRow) const
         const int field = FieldIndex(FFilterField);
         if (field < 0)
             return false;
-        const Qt::CaseSensitivity sensitivity =
-            FFilterCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        const QVariant& value = FRows[AStoredRow].values[field];
-        if (value.isNull() || value.toString().compare(FFilterValue, sensitivity) != 0)
+        const TStoredRow& row = FRows[AStoredRow];
+        // A loaded value is compared as it is stored where that gives the same answer as its text.
+        if (!row.change && FLoaded.IsNull(row.loaded, field))
             return false;
+        if (!row.change && !FFilterCaseInsensitive && FFields[field].type == TFieldType::Text) {
+            if (FLoaded.Text(row.loaded, field) != FFilterUtf8)
+                return false;
+        } else if (!row.change && FFields[field].type == TFieldType::Integer) {
+            if (!FFilterNumber || FLoaded.Value(row.loaded, field).toInt() != *FFilterNumber)
+                return false;
+        } else {
+            const QVariant value = CellValue(row, field);
+            const Qt::CaseSensitivity sensitivity =
+                FFilterCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (value.isNull() || value.toString().compare(FFilterValue, sensitivity) != 0)
+                return false;
+        }
     }
     return !FOnFilterRecord || FOnFilterRecord(TDataRecord(*this, AStoredRow));
 }
@@ -554,8 +659,7 @@ void TDataTable::RebuildView(qsizetype AKeepStoredRow)
     if (!order.isEmpty()) {
         std::stable_sort(FView.begin(), FView.end(), [&](qsizetype ALeft, qsizetype ARight) {
             for (const TOrderColumn& column : order) {
-                const int result =
-                    compareValues(FRows[ALeft].values[column.field], FRows[ARight].values[column.field]);
+                const int result = CompareRows(ALeft, ARight, column.field);
                 if (result != 0)
                     return column.descending ? result > 0 : result < 0;
             }
@@ -565,6 +669,15 @@ void TDataTable::RebuildView(qsizetype AKeepStoredRow)
 
     const qsizetype kept = AKeepStoredRow >= 0 ? FView.indexOf(AKeepStoredRow) : -1;
     FCursor = kept >= 0 ? int(kept) : FView.isEmpty() ? -1 : std::clamp(FCursor, 0, RecordCount() - 1);
+}
+
+int TDataTable::CompareRows(qsizetype ALeft, qsizetype ARight, int AField) const
+{
+    const TStoredRow& left = FRows[ALeft];
+    const TStoredRow& right = FRows[ARight];
+    if (!left.change && !right.change)
+        return FLoaded.Compare(left.loaded, right.loaded, AField);
+    return compareValues(CellValue(left, AField), CellValue(right, AField));
 }
 
 void TDataTable::SetCursor(int AVisibleRow)

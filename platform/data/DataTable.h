@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/data/ChangeLog.h"
+#include "platform/data/ColumnStore.h"
 #include "platform/data/FieldDef.h"
 
 #include <QObject>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class TDataTable;
 
@@ -20,8 +23,9 @@ private:
     qsizetype FStoredRow;
 };
 
-// An in-memory table: columns, rows, a cursor and the states browse, edit and insert. Changes are posted
-// into the rows and, with cached updates on, recorded in a change log until the table is next loaded.
+// An in-memory table: columns, rows, a cursor and the states browse, edit and insert. The rows as loaded
+// stay in a column store; a row that is edited or inserted here keeps its values beside it. Changes are
+// posted into the rows and, with cached updates on, recorded in a change log until the table is next loaded.
 // A sort order ("a;b:D"), a filter expression ("column=value") and a record-filter handler decide which
 // rows are visible and in which order; the cursor moves over the visible rows. A pending row is posted
 // before the cursor moves. When the after-post or after-delete hook fails without the table having been
@@ -61,8 +65,8 @@ public:
     // Appends the rows of a data set (matched to the columns by name) without recording changes; opens the
     // table and moves to the first visible row.
     void AppendRows(const TDataSetRows& ARows);
-    // The same, taking the rows over without copying when their columns line up with the table's.
-    void AppendRows(TDataSetRows&& ARows);
+    // The same, taking the decoded rows over without copying when their columns line up with the table's.
+    void AppendRows(TDataSetColumns&& ARows);
 
     // Visible rows and the cursor.
     int RecordCount() const { return int(FView.size()); }
@@ -136,12 +140,18 @@ private:
         Inserted,
         Modified
     };
-    struct TStoredRow
+    // What happened to a row here; never changed once made, so that copies of a row share it.
+    struct TRowChange
     {
         TRowValues values;
-        TRowValues originals; // as loaded; empty for inserted rows
+        std::optional<TRowValues> originals; // none: the row as loaded (no values for an inserted row)
         TRowStatus status = TRowStatus::Unchanged;
         quint64 changeOrder = 0;
+    };
+    struct TStoredRow
+    {
+        qsizetype loaded = -1;                    // the row in the column store; -1 for a row inserted here
+        std::shared_ptr<const TRowChange> change; // none while the row is as loaded
     };
     struct TDeletedRow
     {
@@ -150,6 +160,15 @@ private:
         quint64 changeOrder = 0;
     };
 
+    QVariant CellValue(const TStoredRow& ARow, int AField) const;
+    QVariant OriginalValue(const TStoredRow& ARow, int AField) const;
+    TRowValues RowValues(const TStoredRow& ARow) const;
+    TRowStatus Status(const TStoredRow& ARow) const;
+    int CompareRows(qsizetype ALeft, qsizetype ARight, int AField) const;
+    // Whether the row holds the value (of the column's type), null matching null; AWantedUtf8 is its text.
+    bool SameValue(const TStoredRow& ARow, int AField, const QVariant& AWanted,
+                   const QByteArray& AWantedUtf8) const;
+    void AppendConverted(const TDataSetColumns& ARows);
     int RequireField(const QString& AName) const;
     void RequireActive() const;
     void RebuildView(qsizetype AKeepStoredRow);
@@ -163,6 +182,7 @@ private:
     int KeyField() const;
 
     TFieldDefs FFields;
+    TColumnStore FLoaded; // one column per field
     QList<TStoredRow> FRows;
     QList<TDeletedRow> FDeleted;
     QList<qsizetype> FView; // visible rows in order, as indexes into FRows
@@ -177,6 +197,8 @@ private:
     QString FFilterText;
     QString FFilterField;
     QString FFilterValue;
+    QByteArray FFilterUtf8;              // the value, to compare loaded texts with
+    std::optional<qint32> FFilterNumber; // the value, when it is an integer written as integers are
     bool FFiltered = false;
     bool FFilterCaseInsensitive = false;
     TRecordFilter FOnFilterRecord;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <limits>
 
 QVariant ConvertToFieldType(const QVariant& AValue, TFieldType AType)
 {
@@ -16,9 +17,13 @@ QVariant ConvertToFieldType(const QVariant& AValue, TFieldType AType)
         return AValue.typeId() == QMetaType::QDateTime ? AValue.toDateTime().toString(Qt::ISODateWithMs)
                                                        : AValue.toString();
     case TFieldType::Integer: {
+        // A number beyond 32 bits is no value of the column (QVariant::toInt would cut it).
         bool ok = false;
-        const qint32 number = AValue.toInt(&ok);
-        return ok ? QVariant(number) : QVariant();
+        const qint64 number = AValue.toLongLong(&ok);
+        return ok && number >= std::numeric_limits<qint32>::min() &&
+                       number <= std::numeric_limits<qint32>::max()
+                   ? QVariant(qint32(number))
+                   : QVariant();
     }
     case TFieldType::Boolean:
         if (AValue.typeId() == QMetaType::QString)

@@ -87,6 +87,30 @@ public:
         return result;
     }
 
+    // A text as the packet carries it, checked to be UTF-8; valid until the next text is read.
+    QByteArrayView utf8Text()
+    {
+        if (!FReader.isString())
+            damaged("Text erwartet");
+        FText.clear();
+        for (;;) {
+            const qsizetype before = FText.size();
+            const qsizetype chunk = FReader.currentStringChunkSize();
+            if (chunk < 0 || chunk > FSize)
+                damaged("Text");
+            FText.resize(before + chunk);
+            const auto read = FReader.readStringChunk(FText.data() + before, chunk);
+            if (read.status == QCborStreamReader::Error)
+                damaged("Text");
+            FText.resize(before + std::max<qsizetype>(read.data, 0));
+            if (read.status == QCborStreamReader::EndOfString)
+                break;
+        }
+        if (!isUtf8(FText))
+            damaged("Text");
+        return FText;
+    }
+
     quint64 unsignedNumber()
     {
         if (!FReader.isUnsignedInteger())
@@ -133,6 +157,48 @@ public:
         }
     }
 
+    // The value, straight into the next column of the store: texts as the packet carries them.
+    void valueInto(TColumnStore& AStore)
+    {
+        switch (FReader.type()) {
+        case QCborStreamReader::UnsignedInteger:
+        case QCborStreamReader::NegativeInteger: {
+            const qint64 number = FReader.toInteger();
+            if (FReader.isNegativeInteger() && number >= 0)
+                damaged("Zahl zu groß");
+            FReader.next();
+            AStore.AddInteger(number);
+            return;
+        }
+        case QCborStreamReader::SimpleType:
+            if (FReader.isNull()) {
+                FReader.next();
+                AStore.AddNull();
+                return;
+            }
+            if (FReader.isFalse() || FReader.isTrue()) {
+                const bool flag = FReader.isTrue();
+                FReader.next();
+                AStore.AddBoolean(flag);
+                return;
+            }
+            damaged("Wert");
+        case QCborStreamReader::String:
+            AStore.AddText(utf8Text());
+            return;
+        case QCborStreamReader::Tag: {
+            if (FReader.toTag() != QCborKnownTags::DateTimeString)
+                damaged("Wert");
+            FReader.next();
+            // A moment that cannot be read is missing, not a reason to refuse the whole table.
+            AStore.AddDateTime(QDateTime::fromString(text(), Qt::ISODateWithMs));
+            return;
+        }
+        default:
+            damaged("Wert");
+        }
+    }
+
     QMap<QString, QVariant> valueMap()
     {
         QMap<QString, QVariant> values;
@@ -172,8 +238,15 @@ private:
         return length;
     }
 
+    static bool isUtf8(const QByteArray& AText)
+    {
+        const bool ascii = std::all_of(AText.begin(), AText.end(), [](char c) { return uchar(c) < 0x80; });
+        return ascii || QString::fromUtf8(AText).toUtf8() == AText;
+    }
+
     QCborStreamReader FReader;
     qint64 FSize;
+    QByteArray FText;
 };
 
 QByteArray toBase64(const QByteArray& ACbor)
@@ -357,13 +430,14 @@ QByteArray EncodeDataSet(const TDataSetRows& ADataSet)
     return encoder.Finish();
 }
 
-TDataSetRows DecodeDataSet(QByteArrayView ABase64)
+TDataSetColumns DecodeDataSetColumns(QByteArrayView ABase64)
 {
     TPacketReader reader(fromBase64(ABase64));
-    TDataSetRows dataSet;
+    TDataSetColumns dataSet;
     if (reader.enterArray() != 2)
         damaged("Aufbau");
     reader.enterArray();
+    QList<TFieldType> types;
     while (reader.hasNext()) {
         if (reader.enterArray() != 3)
             damaged("Spalte");
@@ -378,26 +452,33 @@ TDataSetRows DecodeDataSet(QByteArrayView ABase64)
         field.required = flags & FlagRequired;
         field.joined = flags & FlagJoined;
         dataSet.fields.append(field);
+        types.append(field.type);
         reader.leave();
     }
     reader.check();
     reader.leave();
-    reader.enterArray();
+    dataSet.columns = TColumnStore(types);
+    // Every row takes at least one byte of the packet, so the claimed count is bounded by it.
+    if (const qint64 rows = reader.enterArray(); rows > 0)
+        dataSet.columns.Reserve(rows);
     while (reader.hasNext()) {
         if (reader.enterArray() != dataSet.fields.size())
             damaged("Zeile");
-        TRowValues row;
-        row.reserve(dataSet.fields.size());
         for (int i = 0; i < dataSet.fields.size(); ++i)
-            row.append(ConvertToFieldType(reader.value(), dataSet.fields[i].type));
+            reader.valueInto(dataSet.columns);
         reader.leave();
-        dataSet.rows.append(std::move(row));
+        dataSet.columns.EndRow();
     }
     reader.check();
     reader.leave();
     reader.leave();
     reader.finish();
     return dataSet;
+}
+
+TDataSetRows DecodeDataSet(QByteArrayView ABase64)
+{
+    return DecodeDataSetColumns(ABase64).ToRows();
 }
 
 QByteArray EncodeChangeLog(const TChangeLog& ALog)
@@ -447,14 +528,14 @@ QJsonObject DataSetListToJson(const TDataSetList& AList)
     return containerToJson(AList, EncodeDataSet);
 }
 
-TDataSetList DataSetListFromText(QByteArrayView AJson)
+TDecodedDataSetList DataSetListFromText(QByteArrayView AJson)
 {
     if (AJson.trimmed() == "null")
         return {};
     const auto members = JsonScanner::ObjectMembers(AJson);
     if (!members)
         damaged("Container erwartet");
-    return containerFromMembers<TDataSetRows>(*members, DecodeDataSet);
+    return containerFromMembers<TDataSetColumns>(*members, DecodeDataSetColumns);
 }
 
 QJsonObject DeltaListToJson(const TDeltaList& AList)

@@ -49,6 +49,8 @@ private:
 constexpr qsizetype MaxInflatedBytes = 256 * 1024 * 1024;
 
 QByteArray EncodeDataSet(const TDataSetRows& ADataSet);
+// The rows straight into a column store, each text as the packet carries it.
+TDataSetColumns DecodeDataSetColumns(QByteArrayView ABase64);
 TDataSetRows DecodeDataSet(QByteArrayView ABase64);
 
 QByteArray EncodeChangeLog(const TChangeLog& ALog);
@@ -58,7 +60,7 @@ TChangeLog DecodeChangeLog(QByteArrayView ABase64, qsizetype AMaxInflatedBytes =
 QJsonObject DataSetListToJson(const TDataSetList& AList);
 // A data-set container from its JSON text, its entries in the order of the text (a JSON object would keep
 // its keys sorted); null gives no entries.
-TDataSetList DataSetListFromText(QByteArrayView AJson);
+TDecodedDataSetList DataSetListFromText(QByteArrayView AJson);
 QJsonObject DeltaListToJson(const TDeltaList& AList);
 TDeltaList DeltaListFromJson(const QJsonValue& AValue, qsizetype AMaxInflatedBytes = MaxInflatedBytes);
 

@@ -250,6 +250,67 @@ private slots:
         QVERIFY(table->ChangeLog().isEmpty());
     }
 
+    // Loaded rows are compared as stored, changed rows as values: both give one order and one filter. Texts
+    // go by code point (U+FB01 before an emoji, which UTF-16 would put the other way round).
+    void loadedAndChangedRowsOrderAndFilterAlike()
+    {
+        TDataSetRows rows;
+        rows.fields = {
+            {"id", TFieldType::Integer, true}, {"name", TFieldType::Text}, {"city", TFieldType::Text}};
+        rows.rows = {{1, "Zahn", "Kiel"},
+                     {2, QStringLiteral("\U0001F600"), "Kiel"},
+                     {3, QStringLiteral("\uFB01"), "Bonn"},
+                     {4, QStringLiteral("Ärzte"), "Bonn"}};
+        for (const bool changed : {false, true}) {
+            TDataTable table(QStringLiteral("mtCustomer"));
+            for (const TFieldDef& field : rows.fields)
+                table.AddField(field);
+            table.AppendRows(rows);
+            if (changed) {
+                for (const int id : {2, 4}) {
+                    QVERIFY(table.Locate("id", id));
+                    table.SetValue("city", table.Value("city").toString() + QStringLiteral("!"));
+                    table.Post();
+                }
+            }
+            table.SetIndexFieldNames(QStringLiteral("name"));
+            QCOMPARE(visibleIds(table), (QList<int>{1, 4, 3, 2}));
+            table.SetFiltered(true);
+            table.SetFilter(QStringLiteral("name=Ärzte"));
+            QCOMPARE(visibleIds(table), QList<int>{4});
+            table.SetFilter(QStringLiteral("id=02"));
+            QCOMPARE(visibleIds(table), QList<int>{});
+            table.SetFilter(QStringLiteral("id=2"));
+            QCOMPARE(visibleIds(table), QList<int>{2});
+            table.SetFilter(QStringLiteral("city=Kiel"));
+            QCOMPARE(visibleIds(table), changed ? QList<int>{1} : (QList<int>{1, 2}));
+            QVERIFY(table.HasVisibleRow({{"name", "Zahn"}}));
+            QVERIFY(!table.HasVisibleRow({{"name", "zahn"}}));
+        }
+    }
+
+    // Rows find their columns by name, however the answer orders them, load after load; a number beyond 32
+    // bits is no integer of the table.
+    void appendedRowsFindTheirColumns()
+    {
+        auto table = loadedTable();
+        TDataSetRows more;
+        more.fields = {{"name", TFieldType::Text}, {"id", TFieldType::Integer}, {"extra", TFieldType::Text}};
+        more.rows = {{"Kranich", 5, "x"}, {"Lerche", qint64(1) << 40, "y"}};
+        table->AppendRows(more);
+        QCOMPARE(table->RecordCount(), 6);
+        QCOMPARE(table->ValueAt(4, table->FieldIndex("name")).toString(), QStringLiteral("Kranich"));
+        QCOMPARE(table->ValueAt(4, table->FieldIndex("id")).toInt(), 5);
+        QCOMPARE(table->ValueAt(5, table->FieldIndex("id")), QVariant());
+        QCOMPARE(table->ValueAt(5, table->FieldIndex("city")), QVariant());
+        table->AppendRows(customers());
+        QCOMPARE(table->RecordCount(), 10);
+        QCOMPARE(table->ValueAt(9, table->FieldIndex("name")).toString(), QStringLiteral("Adler"));
+        QCOMPARE(table->ValueAt(9, table->FieldIndex("changed")), QVariant());
+        QCOMPARE(table->ValueAt(7, table->FieldIndex("changed")).toDateTime(),
+                 QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
+    }
+
     void locateFindsExactValues()
     {
         auto table = loadedTable();

@@ -111,9 +111,11 @@ private slots:
     void containersRoundTrip()
     {
         const TDataSetList sets = {{"Customer", sampleDataSet()}};
-        QCOMPARE(
-            PacketCodec::DataSetListFromText(QJsonDocument(PacketCodec::DataSetListToJson(sets)).toJson()),
-            sets);
+        const TDecodedDataSetList decoded =
+            PacketCodec::DataSetListFromText(QJsonDocument(PacketCodec::DataSetListToJson(sets)).toJson());
+        QCOMPARE(decoded.size(), 1);
+        QCOMPARE(decoded.first().first, QStringLiteral("Customer"));
+        QCOMPARE(decoded.first().second.ToRows(), sampleDataSet());
         QVERIFY(PacketCodec::DataSetListFromText(" null ").isEmpty());
         QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DataSetListFromText("[]"));
         QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DataSetListFromText("{\"a\":1}"));
@@ -123,7 +125,7 @@ private slots:
     void containerEntriesKeepTheirOrder()
     {
         const QByteArray packet = PacketCodec::EncodeDataSet(sampleDataSet());
-        const TDataSetList sets =
+        const TDecodedDataSetList sets =
             PacketCodec::DataSetListFromText("{\"Zeta\":\"" + packet + "\", \"Alpha\" : \"" + packet + "\"}");
         QCOMPARE(sets.size(), 2);
         QCOMPARE(sets[0].first, QStringLiteral("Zeta"));
@@ -154,6 +156,11 @@ private slots:
             AWriter.startArray(0);
             AWriter.endArray();
         }));
+        QTest::newRow("text that is not UTF-8") << packed(oneColumn(0, [](QCborStreamWriter& AWriter) {
+            AWriter.startArray(1);
+            AWriter.appendTextString("\xc3\x28", 2);
+            AWriter.endArray();
+        }));
         QTest::newRow("floating-point value") << packed(oneColumn(1, [](QCborStreamWriter& AWriter) {
             AWriter.startArray(1);
             AWriter.append(1.5);
@@ -166,6 +173,16 @@ private slots:
         QFETCH(QByteArray, packet);
         QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeDataSet(packet));
         QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeChangeLog(packet));
+    }
+
+    // A text may come in chunks; it is read whole.
+    void chunkedTextsAreRead()
+    {
+        // [[["id", 0, 1]], [[(_ "Mü", "ller")]]]
+        const QByteArray cbor = QByteArray::fromHex("82818362696400018181"
+                                                    "7f634dc3bc646c6c6572ff");
+        const TDataSetRows rows = PacketCodec::DecodeDataSet(packed(cbor));
+        QCOMPARE(rows.rows, QList<TRowValues>{{QStringLiteral("Müller")}});
     }
 
     // A second item after the first is refused, not dropped in silence.

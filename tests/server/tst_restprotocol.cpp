@@ -102,8 +102,8 @@ private:
     TDataSetRows read(TRestConnection& AConnection, const QString& ATable, const QString& ASql)
     {
         TFFunctionsDatabaseClient functions(AConnection);
-        const TDataSetList sets = functions.getOneTable(ATable, ASql);
-        return sets.isEmpty() ? TDataSetRows() : sets.first().second;
+        const TDecodedDataSetList sets = functions.getOneTable(ATable, ASql);
+        return sets.isEmpty() ? TDataSetRows() : sets.first().second.ToRows();
     }
 
     QString post(TRestConnection& AConnection, const QString& ATable, const TChangeLog& ALog)
@@ -188,7 +188,7 @@ private slots:
     {
         QFETCH(QString, text);
         auto connection = connectionFor(QStringLiteral("admin@ps-nord.de"));
-        const TDataSetList sets =
+        const TDecodedDataSetList sets =
             TFFunctionsDatabaseClient(*connection).getOneTable(text, QStringLiteral("SELECT 1 AS x"));
         QCOMPARE(sets.size(), 1);
         QCOMPARE(sets.first().first, text);
@@ -207,11 +207,11 @@ private slots:
         const QByteArray empty = PacketCodec::EncodeDataSet({});
         recorder.answer = TRequestRecorder::Answer(
             "200 OK", {}, "{\"result\":[{\"Zeta\":\"" + packet + "\",\"Alpha\":\"" + empty + "\"}]}");
-        const TDataSetList sets =
+        const TDecodedDataSetList sets =
             TFFunctionsDatabaseClient(connection).getOneTable(QStringLiteral("Zeta"), QStringLiteral("x"));
         QCOMPARE(sets.size(), 2);
         QCOMPARE(sets.first().first, QStringLiteral("Zeta"));
-        QCOMPARE(sets.first().second, zeta);
+        QCOMPARE(sets.first().second.ToRows(), zeta);
     }
 
     void answersOfEveryForm_data()

@@ -95,8 +95,8 @@ private:
     TDataSetRows read(const QString& AEmail, const QString& ATable, const QString& ASql)
     {
         auto connection = connectionFor(AEmail);
-        const TDataSetList sets = TFFunctionsDatabaseClient(*connection).getOneTable(ATable, ASql);
-        return sets.isEmpty() ? TDataSetRows() : sets.first().second;
+        const TDecodedDataSetList sets = TFFunctionsDatabaseClient(*connection).getOneTable(ATable, ASql);
+        return sets.isEmpty() ? TDataSetRows() : sets.first().second.ToRows();
     }
 
     QString post(const QString& AEmail, const QString& ATable, const TChangeLog& ALog)

@@ -12,13 +12,13 @@
 
 namespace {
 
-QString rowsAsJsonLines(const TDataSetRows& ARows)
+QString rowsAsJsonLines(const TDataSetColumns& ARows)
 {
     QString lines;
-    for (const TRowValues& row : ARows.rows) {
+    for (qsizetype row = 0; row < ARows.columns.RowCount(); ++row) {
         QJsonObject object;
         for (int i = 0; i < ARows.fields.size(); ++i) {
-            const QVariant& value = row.value(i);
+            const QVariant value = ARows.columns.Value(row, i);
             object.insert(ARows.fields[i].name,
                           value.typeId() == QMetaType::QDateTime
                               ? QJsonValue(value.toDateTime().toString(Qt::ISODateWithMs))
@@ -47,7 +47,7 @@ QString answerOf(TRestConnection& AConnection, const QString& AMethod, const TTo
     if (AMethod == QLatin1String("getUserID"))
         return functions.getUserID() + QLatin1Char('\n');
     if (AMethod == QLatin1String("getOneTable")) {
-        const TDataSetList sets = functions.getOneTable(argument(1, "table name"), argument(2, "SQL text"));
+        const TDecodedDataSetList sets = functions.getOneTable(argument(1, "table name"), argument(2, "SQL text"));
         return sets.isEmpty() ? QString() : rowsAsJsonLines(sets.first().second);
     }
     if (AMethod == QLatin1String("postSelecedTable")) {

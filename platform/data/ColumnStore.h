@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/data/FieldDef.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QVariant>
+#include <vector>
+
+// The rows of a data set as they were loaded, column by column, in a form close to the packet's: the texts
+// of a column as UTF-8 in one buffer with their end offsets, integers, booleans and moments native, null as
+// a bit. A value becomes a QVariant only when it is asked for, so a loaded row costs about what its packet
+// does. Rows are appended, never changed; columns can be added (null in every row) and removed.
+class TColumnStore
+{
+public:
+    TColumnStore() = default;
+    explicit TColumnStore(const QList<TFieldType>& ATypes);
+
+    int ColumnCount() const { return int(FColumns.size()); }
+    TFieldType Type(int AColumn) const { return FColumns[AColumn].type; }
+    qsizetype RowCount() const { return FRowCount; }
+
+    // Appending a row: exactly one value per column in column order, then EndRow. A value of another kind
+    // than its column's is converted as ConvertToFieldType does.
+    void AddNull();
+    void AddInteger(qint64 AValue);
+    void AddBoolean(bool AValue);
+    // Takes valid UTF-8 as it stands.
+    void AddText(QByteArrayView AUtf8);
+    void AddDateTime(const QDateTime& AValue);
+    void AddValue(const QVariant& AValue);
+    void EndRow();
+    // Room for ARows more rows.
+    void Reserve(qsizetype ARows);
+
+    // Appends the rows of a store with the same column types.
+    void Append(const TColumnStore& AOther);
+
+    void AddColumn(TFieldType AType);
+    void RemoveColumn(int AColumn);
+
+    bool IsNull(qsizetype ARow, int AColumn) const { return FColumns[AColumn].nulls[std::size_t(ARow)]; }
+    QVariant Value(qsizetype ARow, int AColumn) const;
+    // The UTF-8 of a text value (empty for null); only for text columns.
+    QByteArrayView Text(qsizetype ARow, int AColumn) const;
+    // Orders two rows by one column as the table orders values: null first, texts by code point.
+    int Compare(qsizetype ALeft, qsizetype ARight, int AColumn) const;
+
+    // The bytes the store holds, for the measurements.
+    qsizetype ByteSize() const;
+
+private:
+    struct TColumn
+    {
+        TFieldType type = TFieldType::Text;
+        std::vector<bool> nulls;
+        QByteArray text;               // texts, one after the other
+        std::vector<quint32> textEnds; // the end of each row's text in `text`
+        std::vector<qint32> integers;  // integers and booleans
+        std::vector<QDateTime> moments;
+    };
+
+    TColumn& NextColumn();
+    void AddNullTo(TColumn& AColumn);
+
+    std::vector<TColumn> FColumns;
+    qsizetype FRowCount = 0;
+    int FNextColumn = 0;
+};
+
+// Orders two UTF-8 texts by their code points.
+int CompareUtf8(QByteArrayView ALeft, QByteArrayView ARight);
+
+// A data set as the client decodes it: its columns and its rows in a column store.
+struct TDataSetColumns
+{
+    TFieldDefs fields;
+    TColumnStore columns;
+
+    // The rows one QVariant per value, as tests and printers want them.
+    TDataSetRows ToRows() const;
+};
