@@ -92,7 +92,7 @@ public:
     {
         if (!FReader.isString())
             damaged("Text erwartet");
-        FText.clear();
+        FText.resize(0); // keeps the room of the texts before
         for (;;) {
             const qsizetype before = FText.size();
             const qsizetype chunk = FReader.currentStringChunkSize();
@@ -106,7 +106,7 @@ public:
             if (read.status == QCborStreamReader::EndOfString)
                 break;
         }
-        if (!isUtf8(FText))
+        if (!QByteArrayView(FText).isValidUtf8())
             damaged("Text");
         return FText;
     }
@@ -238,12 +238,6 @@ private:
         return length;
     }
 
-    static bool isUtf8(const QByteArray& AText)
-    {
-        const bool ascii = std::all_of(AText.begin(), AText.end(), [](char c) { return uchar(c) < 0x80; });
-        return ascii || QString::fromUtf8(AText).toUtf8() == AText;
-    }
-
     QCborStreamReader FReader;
     qint64 FSize;
     QByteArray FText;
@@ -308,7 +302,7 @@ QByteArray Deflate(const QByteArray& AData)
     QByteArray compressed(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
                   reinterpret_cast<const Bytef*>(AData.constData()), uLong(AData.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+                  PacketLevel) != Z_OK)
         throw EZQError(QStringLiteral("Das Datenpaket kann nicht gepackt werden."));
     compressed.resize(qsizetype(size));
     return compressed;
@@ -339,84 +333,6 @@ QByteArray Inflate(QByteArrayView AData, qsizetype AMaxBytes)
     if (!complete)
         damaged(status == Z_MEM_ERROR ? "zu groß" : "zlib");
     return result;
-}
-
-TDataSetEncoder::TDataSetEncoder(const TFieldDefs& AFields)
-    : FWriter(std::make_unique<QCborStreamWriter>(&FCbor)), FFieldCount(AFields.size())
-{
-    FWriter->startArray(2);
-    FWriter->startArray(AFields.size());
-    for (const TFieldDef& field : AFields) {
-        FWriter->startArray(3);
-        FWriter->append(field.name);
-        FWriter->append(quint64(field.type));
-        FWriter->append((field.key ? FlagKey : 0) | (field.required ? FlagRequired : 0) |
-                        (field.joined ? FlagJoined : 0));
-        FWriter->endArray();
-    }
-    FWriter->endArray();
-    FWriter->startArray(); // the rows, as many as come
-}
-
-TDataSetEncoder::~TDataSetEncoder() = default;
-
-void TDataSetEncoder::StartRowIfNeeded()
-{
-    if (!FInRow) {
-        FWriter->startArray(FFieldCount);
-        FInRow = true;
-    }
-}
-
-void TDataSetEncoder::AddNull()
-{
-    StartRowIfNeeded();
-    FWriter->append(nullptr);
-}
-
-void TDataSetEncoder::AddInteger(qint64 AValue)
-{
-    StartRowIfNeeded();
-    FWriter->append(AValue);
-}
-
-void TDataSetEncoder::AddBoolean(bool AValue)
-{
-    StartRowIfNeeded();
-    FWriter->append(AValue);
-}
-
-void TDataSetEncoder::AddText(QByteArrayView AUtf8)
-{
-    StartRowIfNeeded();
-    FWriter->appendTextString(AUtf8.data(), AUtf8.size());
-}
-
-void TDataSetEncoder::AddDateTime(QByteArrayView AIsoText)
-{
-    StartRowIfNeeded();
-    FWriter->append(QCborKnownTags::DateTimeString);
-    FWriter->appendTextString(AIsoText.data(), AIsoText.size());
-}
-
-void TDataSetEncoder::AddValue(const QVariant& AValue)
-{
-    StartRowIfNeeded();
-    writeValue(*FWriter, AValue);
-}
-
-void TDataSetEncoder::EndRow()
-{
-    StartRowIfNeeded();
-    FWriter->endArray();
-    FInRow = false;
-}
-
-QByteArray TDataSetEncoder::Finish()
-{
-    FWriter->endArray();
-    FWriter->endArray();
-    return toBase64(FCbor);
 }
 
 QByteArray EncodeDataSet(const TDataSetRows& ADataSet)
@@ -532,10 +448,13 @@ TDecodedDataSetList DataSetListFromText(QByteArrayView AJson)
 {
     if (AJson.trimmed() == "null")
         return {};
-    const auto members = JsonScanner::ObjectMembers(AJson);
+    const auto members = JsonScanner::ObjectStringMembers(AJson);
     if (!members)
         damaged("Container erwartet");
-    return containerFromMembers<TDataSetColumns>(*members, DecodeDataSetColumns);
+    TDecodedDataSetList list;
+    for (const auto& [name, packet] : *members)
+        list.append({name, DecodeDataSetColumns(packet)});
+    return list;
 }
 
 QJsonObject DeltaListToJson(const TDeltaList& AList)

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstring>
 
 namespace {
 
@@ -17,14 +18,23 @@ qsizetype skipBlanks(QByteArrayView AText, qsizetype APos)
     return APos;
 }
 
-// The end (after the closing quote) of the string that begins at APos; -1 when there is none.
+// The end (after the closing quote) of the string that begins at APos; -1 when there is none. A quote ends
+// the string unless an odd number of backslashes stands before it; the search runs at memchr's pace, as
+// answers carry strings of megabytes.
 qsizetype stringEnd(QByteArrayView AText, qsizetype APos)
 {
-    for (qsizetype i = APos + 1; i < AText.size(); ++i) {
-        if (AText[i] == '\\')
-            ++i;
-        else if (AText[i] == '"')
-            return i + 1;
+    for (qsizetype from = APos + 1; from < AText.size();) {
+        const auto* quote =
+            static_cast<const char*>(std::memchr(AText.data() + from, '"', std::size_t(AText.size() - from)));
+        if (!quote)
+            return -1;
+        const qsizetype at = quote - AText.data();
+        qsizetype backslashes = 0;
+        while (at - 1 - backslashes > APos && AText[at - 1 - backslashes] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return at + 1;
+        from = at + 1;
     }
     return -1;
 }
@@ -123,6 +133,30 @@ std::optional<QList<QPair<QString, QJsonValue>>> ObjectMembers(QByteArrayView AT
         if (!key || !value)
             return false;
         members.append({key->toString(), *value});
+        return true;
+    });
+    return ok ? std::optional(members) : std::nullopt;
+}
+
+std::optional<QList<QPair<QString, QByteArray>>> ObjectStringMembers(QByteArrayView AText)
+{
+    QList<QPair<QString, QByteArray>> members;
+    const bool ok = scan(AText, '{', '}', [&](QByteArrayView AKey, QByteArrayView AValue) {
+        const std::optional<QJsonValue> key = decoded(AKey);
+        if (!key || AValue.size() < 2 || AValue.front() != '"')
+            return false;
+        // A string without escapes and control characters is its own text; anything else goes through
+        // the full parser.
+        const QByteArrayView inner = AValue.sliced(1, AValue.size() - 2);
+        if (std::none_of(inner.begin(), inner.end(), [](char c) { return c == '\\' || uchar(c) < 0x20; }) &&
+            inner.isValidUtf8()) {
+            members.append({key->toString(), inner.toByteArray()});
+            return true;
+        }
+        const std::optional<QJsonValue> value = decoded(AValue);
+        if (!value || !value->isString())
+            return false;
+        members.append({key->toString(), value->toString().toUtf8()});
         return true;
     });
     return ok ? std::optional(members) : std::nullopt;

@@ -15,6 +15,10 @@ namespace JsonScanner {
 // The members of one JSON object in the order of the text, their values decoded.
 std::optional<QList<QPair<QString, QJsonValue>>> ObjectMembers(QByteArrayView AText);
 
+// The members of one JSON object whose values are all strings, in the order of the text, each value as
+// UTF-8; none when a value is not a string.
+std::optional<QList<QPair<QString, QByteArray>>> ObjectStringMembers(QByteArrayView AText);
+
 // The texts of the elements of one JSON array, each as it stands.
 std::optional<QList<QByteArrayView>> ArrayElements(QByteArrayView AText);
 

@@ -14,10 +14,18 @@
 
 struct TRestService::TAnswer
 {
+    TAnswer() = default;
+    TAnswer(int AStatus, QJsonObject ABody, QString ASession, int ADelayMilliseconds)
+        : status(AStatus), body(std::move(ABody)), session(std::move(ASession)),
+          delayMilliseconds(ADelayMilliseconds)
+    {
+    }
+
     int status = 200;
     QJsonObject body;
     QString session;
     int delayMilliseconds = 0;
+    QByteArray text; // the body as JSON text already, in place of `body`
 };
 
 struct TRestService::TThreadDatabases
@@ -88,7 +96,8 @@ THttpResponse TRestService::Handle(const THttpRequest& ARequest)
     }
     THttpResponse response;
     response.status = answer.status;
-    response.body = QJsonDocument(answer.body).toJson(QJsonDocument::Compact);
+    response.body = answer.text.isEmpty() ? QJsonDocument(answer.body).toJson(QJsonDocument::Compact)
+                                          : std::move(answer.text);
     response.headers = {{"Content-Type", "application/json"}};
     if (!answer.session.isEmpty())
         response.headers.append({"Pragma", "dssession=" + answer.session.toLatin1() + ",dssessionexpires=" +
@@ -202,7 +211,12 @@ TRestService::TAnswer TRestService::Call(const TServerUser& AUser, const QString
         return {200, result({QString::number(AUser.orgaId)}), {}, 0};
     if (AMethod == QLatin1String("TFFunctionsDatabase.getOneTable") && AArguments.size() == 2) {
         const QByteArray packet = databases.query.Run(AUser, argument(0), argument(1));
-        return {200, result({QJsonObject{{argument(0), QString::fromLatin1(packet)}}}), {}, 0};
+        // The packet goes into the text as it stands (base64 needs no escaping): a JSON object around its
+        // megabytes would copy them three times.
+        const QByteArray name = QJsonDocument(QJsonArray{argument(0)}).toJson(QJsonDocument::Compact);
+        TAnswer answer;
+        answer.text = "{\"result\":[{" + name.mid(1, name.size() - 2) + ":\"" + packet + "\"}]}";
+        return answer;
     }
     if (AMethod == QLatin1String("TFFunctionsDatabase.\"postSelecedTable\"") && AArguments.size() == 1) {
         QJsonParseError parseError;

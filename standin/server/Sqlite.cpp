@@ -6,7 +6,9 @@
 
 TSqliteDb::TSqliteDb(const QString& APath)
 {
-    if (sqlite3_open_v2(APath.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    // A connection belongs to the one thread that opened it, so SQLite's own locking would only cost.
+    if (sqlite3_open_v2(APath.toUtf8().constData(), &FDb,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const QString reason = FDb ? ErrorText() : QStringLiteral("out of memory");
         sqlite3_close(FDb);

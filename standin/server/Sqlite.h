@@ -17,7 +17,8 @@ private:
     int FCode;
 };
 
-// A thin owner of an SQLite connection and its statements; every failure throws EZQError with SQLite's text.
+// A thin owner of an SQLite connection and its statements, used by the one thread that opened it; every
+// failure throws EZQError with SQLite's text.
 class TSqliteDb
 {
 public:
