@@ -1,6 +1,8 @@
 // Loading and posting tables end to end against zqserver, each beside a reference run in the same
-// process run: sqlite3 reading the same rows from the same file, and a bare load of the same table.
-//   bench_tablecache [ROUNDS]
+// process run: sqlite3 reading the same rows from the same file, and a bare load of the same table. The load
+// reports memory too: the client's resident growth by the table against the rows as CSV, and the peaks of
+// the client and of sqlite3.
+//   bench_tablecache [ROUNDS] [CUSTOMERS]     (CUSTOMERS 100000 by default; 1000000 for the large run)
 #include "bench/Median.h"
 #include "config/MyProxyConf.h"
 #include "model/ZQParams.h"
@@ -9,10 +11,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -26,10 +31,35 @@ void report(const char* AWhat, double AMeasured, const char* AReference, double 
 
 std::unique_ptr<TServerFixture> startServer(int AScale)
 {
-    auto server = std::make_unique<TServerFixture>(1800, AScale);
+    // Room for the large run: the stand-in's own limits would refuse a million rows.
+    auto server = std::make_unique<TServerFixture>(
+        1800, AScale, QStringList{"--query-rows", "100000000", "--answer-mib", "1024"});
     if (!server->Error().isEmpty())
         qFatal("%s", qPrintable(server->Error()));
     return server;
+}
+
+// The resident memory of this process, in MiB, once the allocator has given back the freed memory it
+// keeps for later (what the rows hold, not what the decoding held on the way).
+double residentMib()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+// The peak resident memory of this process, in MiB.
+double peakMib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
 }
 
 std::unique_ptr<TFServCon> loggedIn(const TServerFixture& AServer)
@@ -44,13 +74,15 @@ std::unique_ptr<TFServCon> loggedIn(const TServerFixture& AServer)
     return servCon;
 }
 
-void benchLoad(int ARounds)
+void benchLoad(int ARounds, int ACustomers)
 {
-    const auto server = startServer(100000);
+    const auto server = startServer(ACustomers);
     auto servCon = loggedIn(*server);
     TDataTable& customers = servCon->Table(ZQParams::TableCustomer);
+    const double before = residentMib();
     const double load = MedianMilliseconds(
         ARounds, [&] { servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString()); });
+    const double resident = residentMib() - before;
     const double sqlite = MedianMilliseconds(ARounds, [&] {
         QProcess reader;
         reader.setStandardOutputFile(QProcess::nullDevice());
@@ -59,8 +91,31 @@ void benchLoad(int ARounds)
         if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
             qFatal("sqlite3 failed");
     });
+    // Once more for the size of the rows as CSV and sqlite3's peak memory, which Python tells on standard
+    // error while the CSV passes through.
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+                 {"-c",
+                  "import resource, subprocess, sys\n"
+                  "subprocess.run(sys.argv[1:], check=True)\n"
+                  "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)",
+                  "sqlite3", "-readonly", "-csv", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
+    qint64 csvBytes = 0;
+    while (reader.waitForReadyRead(120000))
+        csvBytes += reader.readAllStandardOutput().size();
+    reader.waitForFinished(120000); // false when it has ended already
+    if (reader.state() != QProcess::NotRunning || reader.exitCode() != 0)
+        qFatal("sqlite3 failed: %s", reader.readAllStandardError().constData());
+    csvBytes += reader.readAllStandardOutput().size();
+    const double sqlitePeakMib = reader.readAllStandardError().trimmed().toDouble() / 1024;
+    const double csvMib = double(csvBytes) / (1024 * 1024);
     std::printf("rows loaded: %d\n", customers.RecordCount());
-    report("getOneTable, 100,005 customers", load, "sqlite3 reading the same rows", sqlite);
+    report(qPrintable(QStringLiteral("getOneTable, %1 customers").arg(customers.RecordCount())), load,
+           "sqlite3 reading the same rows", sqlite);
+    std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "resident growth by the loaded table",
+                resident, "the same rows as CSV", csvMib, resident / csvMib);
+    std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of the client process",
+                peakMib(), "peak of sqlite3", sqlitePeakMib, peakMib() / sqlitePeakMib);
 }
 
 void benchPost(int ARounds)
@@ -89,8 +144,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 1, 50) : 5;
+    const int customers =
+        argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1000, 2000000) : 100000;
     std::printf("median of %d rounds\n", rounds);
-    benchLoad(rounds);
+    benchLoad(rounds, customers);
     benchPost(rounds);
     return 0;
 }

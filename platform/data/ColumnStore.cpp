@@ -149,6 +149,17 @@ void TColumnStore::Reserve(qsizetype ARows)
     }
 }
 
+void TColumnStore::Squeeze()
+{
+    for (TColumn& column : FColumns) {
+        column.nulls.shrink_to_fit();
+        column.text.squeeze();
+        column.textEnds.shrink_to_fit();
+        column.integers.shrink_to_fit();
+        column.moments.shrink_to_fit();
+    }
+}
+
 void TColumnStore::Append(const TColumnStore& AOther)
 {
     if (AOther.ColumnCount() != ColumnCount() || FNextColumn != 0)

@@ -35,6 +35,9 @@ public:
     // Room for ARows more rows.
     void Reserve(qsizetype ARows);
 
+    // Gives back the room that growing left unused, once no more rows come.
+    void Squeeze();
+
     // Appends the rows of a store with the same column types.
     void Append(const TColumnStore& AOther);
 

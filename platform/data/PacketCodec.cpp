@@ -389,6 +389,7 @@ TDataSetColumns DecodeDataSetColumns(QByteArrayView ABase64)
     reader.leave();
     reader.leave();
     reader.finish();
+    dataSet.columns.Squeeze();
     return dataSet;
 }
 
