@@ -1,6 +1,6 @@
 // A page switch to "Kunden" with 10,005 customers in the organisation, beside a bare load of the same
 // rows in the same run: what the page adds to the load (the other two tables, the list, the form).
-//   QT_QPA_PLATFORM=offscreen bench_pageswitch [ROUNDS]
+//   bench_pageswitch [ROUNDS]        (offscreen unless QT_QPA_PLATFORM names a platform)
 #include "app/PageMain.h"
 #include "app/ZQApplication.h"
 #include "bench/Median.h"
@@ -15,6 +15,7 @@
 #include <QListView>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +33,10 @@ double elapsedMilliseconds(const std::function<void()>& AWork)
 int main(int argc, char* argv[])
 {
     qputenv("ZQ_NEWSBROWSER_DIR", ZQ_NEWSBROWSER_DIR); // the home page's browser, beside the program
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // Chromium refuses its sandbox to root
     TZQApplication application(argc, argv);
     const int rounds = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 1, 50) : 7;
     TServerFixture server(1800, 10000);
@@ -49,12 +54,13 @@ int main(int argc, char* argv[])
     if (!bare.isConnected())
         qFatal("login failed");
 
-    const auto* list = main.Child<TListView>(QStringLiteral("LV_Customer"), QStringLiteral("FCustomer"));
     int listed = 0;
     QList<double> switches, settings, loads;
     for (int round = 0; round < rounds; ++round) {
         main.OpenPage(TFPageMain::P1_Home);
         switches << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P3_Costumers); });
+        // The page's work area is made at its first showing.
+        const auto* list = main.Child<TListView>(QStringLiteral("LV_Customer"), QStringLiteral("FCustomer"));
         listed = int(list->View()->model()->rowCount());
         main.OpenPage(TFPageMain::P1_Home);
         settings << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P5_Config); });

@@ -8,6 +8,7 @@
 #include "server/ServerConnection.h"
 
 #include <QHBoxLayout>
+#include <QScopeGuard>
 
 namespace {
 
@@ -46,6 +47,9 @@ void TAssignmentLists::InstallCustomerFilter()
     TDataTable* customers = FSetup.customers->DataSet();
     if (!customers)
         return;
+    // One reset for the lists, after both.
+    customers->DisableControls();
+    const auto enable = qScopeGuard([&] { customers->EnableControls(); });
     customers->SetOnFilterRecord(
         [this](const TDataRecord& ARecord) { return CustomerFilterRecord(ARecord); });
     customers->SetFiltered(true);
@@ -71,9 +75,37 @@ bool TAssignmentLists::CustomerFilterRecord(const TDataRecord& ARecord) const
     const TDataTable* links = FSetup.links->DataSet();
     if (!links || !links->Active() || !PageParts::HasRows(FSetup.owner))
         return true;
-    return !links->HasVisibleRow(
-        {{QStringLiteral("customer_id"), ARecord.Value(QStringLiteral("id"))},
-         {FSetup.ownerColumn, FSetup.owner->DataSet()->Value(QStringLiteral("id"))}});
+    const int customerField = links->FieldIndex(QStringLiteral("customer_id"));
+    if (customerField < 0)
+        return true;
+    const QVariant id =
+        ConvertToFieldType(ARecord.Value(QStringLiteral("id")), links->Fields()[customerField].type);
+    return id.isNull() || !AssignedCustomers(*links, FSetup.owner->DataSet()->Value(QStringLiteral("id")))
+                               .contains(id.toString());
+}
+
+const QSet<QString>& TAssignmentLists::AssignedCustomers(const TDataTable& ALinks,
+                                                         const QVariant& AOwner) const
+{
+    if (&ALinks == FAssignedLinks && ALinks.Generation() == FAssignedGeneration && AOwner == FAssignedOwner)
+        return FAssigned;
+    FAssigned.clear();
+    const int customerField = ALinks.FieldIndex(QStringLiteral("customer_id"));
+    const int ownerField = ALinks.FieldIndex(FSetup.ownerColumn);
+    const QVariant owner =
+        ownerField >= 0 ? ConvertToFieldType(AOwner, ALinks.Fields()[ownerField].type) : QVariant();
+    if (customerField >= 0 && !owner.isNull()) {
+        const QList<QVariant> owners = ALinks.VisibleColumn(ownerField);
+        const QList<QVariant> customers = ALinks.VisibleColumn(customerField);
+        for (qsizetype row = 0; row < owners.size(); ++row) {
+            if (!owners[row].isNull() && owners[row] == owner && !customers[row].isNull())
+                FAssigned.insert(customers[row].toString());
+        }
+    }
+    FAssignedLinks = &ALinks;
+    FAssignedGeneration = ALinks.Generation();
+    FAssignedOwner = AOwner;
+    return FAssigned;
 }
 
 void TAssignmentLists::Assign()

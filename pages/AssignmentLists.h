@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QSet>
+#include <QVariant>
 #include <QWidget>
 
 class TBindSource;
 class TDataRecord;
+class TDataTable;
 class TFServCon;
 class TListView;
 
@@ -46,9 +49,16 @@ private:
     void Assign();
     // Removes the current link.
     void Withdraw();
+    // The customers (their ids as text) that the visible links give the owner AOwner; kept until the links
+    // or the owner change, so that the filter looks each customer up instead of scanning the links.
+    const QSet<QString>& AssignedCustomers(const TDataTable& ALinks, const QVariant& AOwner) const;
 
     TFServCon& FServCon;
     TSetup FSetup;
     TListView* FCustomerList;
     TListView* FLinkList;
+    mutable QSet<QString> FAssigned;
+    mutable const TDataTable* FAssignedLinks = nullptr;
+    mutable quint64 FAssignedGeneration = 0;
+    mutable QVariant FAssignedOwner;
 };

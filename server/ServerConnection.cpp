@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QScopeGuard>
 #include <utility>
 
 TFServCon::TFServCon(const TMyProxyConf& AProxy, QObject* AParent)
@@ -181,7 +182,12 @@ void TFServCon::SetDataSetFirst(TDataTable& DataSet)
 
 void TFServCon::FilterRefresh(TDataTable& DataSet)
 {
-    DataSet.SetFiltered(false);
-    DataSet.SetFiltered(true);
+    {
+        // The views hear of the new rows once, not of the unfiltered ones between.
+        DataSet.DisableControls();
+        const auto enable = qScopeGuard([&] { DataSet.EnableControls(); });
+        DataSet.SetFiltered(false);
+        DataSet.SetFiltered(true);
+    }
     SetDataSetFirst(DataSet);
 }

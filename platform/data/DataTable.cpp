@@ -319,6 +319,15 @@ QVariant TDataTable::ValueAt(int AVisibleRow, int AField) const
     return CellValue(FRows[FView[AVisibleRow]], AField);
 }
 
+QList<QVariant> TDataTable::VisibleColumn(int AField) const
+{
+    QList<QVariant> values;
+    values.reserve(FView.size());
+    for (const qsizetype stored : FView)
+        values.append(CellValue(FRows[stored], AField));
+    return values;
+}
+
 QVariant TDataTable::StoredValue(qsizetype AStoredRow, int AField) const
 {
     return CellValue(FRows[AStoredRow], AField);
@@ -706,6 +715,7 @@ void TDataTable::SetState(TState AState)
 
 void TDataTable::NotifyReset()
 {
+    ++FGeneration;
     if (ControlsDisabled()) {
         FResetPending = true;
         return;

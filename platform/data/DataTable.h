@@ -82,6 +82,12 @@ public:
     // Whether a visible row holds all these values; the cursor stays where it is.
     bool HasVisibleRow(const QList<QPair<QString, QVariant>>& AValues) const;
 
+    // Changes whenever the rows, the columns or what is visible change: lets a reader keep what it derived
+    // from the visible rows until then.
+    quint64 Generation() const { return FGeneration; }
+    // One column's values in the visible rows, as posted (an edit still pending aside).
+    QList<QVariant> VisibleColumn(int AField) const;
+
     // Values: of the current row (its edit buffer while editing) and of any visible row.
     QVariant Value(const QString& AFieldName) const;
     QVariant ValueAt(int AVisibleRow, int AField) const;
@@ -204,6 +210,7 @@ private:
     TRecordFilter FOnFilterRecord;
     QString FOrderText;
 
+    quint64 FGeneration = 0;
     int FControlsDisabled = 0;
     bool FResetPending = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/widgets/ListView.h"
 
+#include "platform/widgets/ListItemsModel.h"
 #include "util/HandlerGuard.h"
 
 #include <QKeyEvent>
@@ -9,13 +10,12 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int DetailRole = Qt::UserRole + 1;
+constexpr int DetailRole = TListItemsModel::DetailRole;
 constexpr int ItemHeight = 28;
 
 // Paints the detail text right-aligned and greyed beside the item's text, and the item's button when the
@@ -89,7 +89,7 @@ private:
 } // namespace
 
 TListView::TListView(QWidget* AParent)
-    : QWidget(AParent), FSearch(new QLineEdit), FView(new QListView), FItems(new QStandardItemModel(this)),
+    : QWidget(AParent), FSearch(new QLineEdit), FView(new QListView), FItems(new TListItemsModel(this)),
       FShown(new QSortFilterProxyModel(this))
 {
     FSearch->setPlaceholderText(QStringLiteral("Suchen"));
@@ -125,12 +125,7 @@ TListView::TListView(QWidget* AParent)
 void TListView::SetListItems(const QList<TListItem>& AItems)
 {
     const QScopedValueRollback setting(FSettingItems, true);
-    FItems->clear();
-    for (const TListItem& item : AItems) {
-        auto* row = new QStandardItem(item.text);
-        row->setData(item.detail, DetailRole);
-        FItems->appendRow(row);
-    }
+    FItems->SetItems(AItems);
 }
 
 void TListView::SetCurrentItem(int AIndex)

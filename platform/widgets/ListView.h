@@ -8,7 +8,7 @@
 class QLineEdit;
 class QListView;
 class QSortFilterProxyModel;
-class QStandardItemModel;
+class TListItemsModel;
 
 // A list of items, each a text with its detail at the right, under a search box. The search narrows only
 // what is shown: it keeps the items whose text contains the search text, case and surrounding blanks
@@ -50,7 +50,7 @@ private:
 
     QLineEdit* FSearch;
     QListView* FView;
-    QStandardItemModel* FItems;
+    TListItemsModel* FItems;
     QSortFilterProxyModel* FShown;
     QString FItemButton;
     QColor FItemButtonColor;

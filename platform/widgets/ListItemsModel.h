@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/bind/ListControl.h"
+
+#include <QAbstractListModel>
+
+// The items of a list as a model: each a text (the display role) and its detail (DetailRole). The items
+// are kept as given, one string pair each, and are replaced all at once.
+class TListItemsModel : public QAbstractListModel
+{
+public:
+    static constexpr int DetailRole = Qt::UserRole + 1;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void SetItems(QList<TListItem> AItems);
+
+    int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
+
+private:
+    QList<TListItem> FItems;
+};
