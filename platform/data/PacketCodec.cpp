@@ -1,5 +1,7 @@
 #include "platform/data/PacketCodec.h"
 
+#include "platform/data/DataSetDecoder.h"
+#include "platform/data/PacketDamage.h"
 #include "platform/json/JsonScanner.h"
 #include "util/ZQError.h"
 
@@ -10,14 +12,7 @@
 
 namespace {
 
-constexpr quint64 FlagKey = 1, FlagRequired = 2, FlagJoined = 4;
-constexpr int FieldTypeCount = 4;
-
-[[noreturn]] void damaged(const char* AWhat)
-{
-    throw EZQError(
-        QStringLiteral("Das Datenpaket des Servers ist beschädigt (%1).").arg(QString::fromUtf8(AWhat)));
-}
+using PacketCodec::Damaged;
 
 void writeValue(QCborStreamWriter& AWriter, const QVariant& AValue)
 {
@@ -69,13 +64,13 @@ public:
     void leave()
     {
         if (FReader.hasNext() || !FReader.leaveContainer())
-            damaged("Ende erwartet");
+            Damaged("Ende erwartet");
     }
 
     QString text()
     {
         if (!FReader.isString())
-            damaged("Text erwartet");
+            Damaged("Text erwartet");
         QString result;
         auto chunk = FReader.readString();
         while (chunk.status == QCborStreamReader::Ok) {
@@ -83,38 +78,14 @@ public:
             chunk = FReader.readString();
         }
         if (chunk.status == QCborStreamReader::Error)
-            damaged("Text");
+            Damaged("Text");
         return result;
-    }
-
-    // A text as the packet carries it, checked to be UTF-8; valid until the next text is read.
-    QByteArrayView utf8Text()
-    {
-        if (!FReader.isString())
-            damaged("Text erwartet");
-        FText.resize(0); // keeps the room of the texts before
-        for (;;) {
-            const qsizetype before = FText.size();
-            const qsizetype chunk = FReader.currentStringChunkSize();
-            if (chunk < 0 || chunk > FSize)
-                damaged("Text");
-            FText.resize(before + chunk);
-            const auto read = FReader.readStringChunk(FText.data() + before, chunk);
-            if (read.status == QCborStreamReader::Error)
-                damaged("Text");
-            FText.resize(before + std::max<qsizetype>(read.data, 0));
-            if (read.status == QCborStreamReader::EndOfString)
-                break;
-        }
-        if (!QByteArrayView(FText).isValidUtf8())
-            damaged("Text");
-        return FText;
     }
 
     quint64 unsignedNumber()
     {
         if (!FReader.isUnsignedInteger())
-            damaged("Zahl erwartet");
+            Damaged("Zahl erwartet");
         const quint64 number = FReader.toUnsignedInteger();
         FReader.next();
         return number;
@@ -127,7 +98,7 @@ public:
         case QCborStreamReader::NegativeInteger: {
             const qint64 number = FReader.toInteger();
             if (FReader.isNegativeInteger() && number >= 0)
-                damaged("Zahl zu groß");
+                Damaged("Zahl zu groß");
             FReader.next();
             return number;
         }
@@ -141,61 +112,19 @@ public:
                 FReader.next();
                 return flag;
             }
-            damaged("Wert");
+            Damaged("Wert");
         case QCborStreamReader::String:
             return text();
         case QCborStreamReader::Tag: {
             if (FReader.toTag() != QCborKnownTags::DateTimeString)
-                damaged("Wert");
+                Damaged("Wert");
             FReader.next();
             // A moment that cannot be read is missing, not a reason to refuse the whole table.
             const QDateTime moment = QDateTime::fromString(text(), Qt::ISODateWithMs);
             return moment.isValid() ? QVariant(moment) : QVariant();
         }
         default:
-            damaged("Wert");
-        }
-    }
-
-    // The value, straight into the next column of the store: texts as the packet carries them.
-    void valueInto(TColumnStore& AStore)
-    {
-        switch (FReader.type()) {
-        case QCborStreamReader::UnsignedInteger:
-        case QCborStreamReader::NegativeInteger: {
-            const qint64 number = FReader.toInteger();
-            if (FReader.isNegativeInteger() && number >= 0)
-                damaged("Zahl zu groß");
-            FReader.next();
-            AStore.AddInteger(number);
-            return;
-        }
-        case QCborStreamReader::SimpleType:
-            if (FReader.isNull()) {
-                FReader.next();
-                AStore.AddNull();
-                return;
-            }
-            if (FReader.isFalse() || FReader.isTrue()) {
-                const bool flag = FReader.isTrue();
-                FReader.next();
-                AStore.AddBoolean(flag);
-                return;
-            }
-            damaged("Wert");
-        case QCborStreamReader::String:
-            AStore.AddText(utf8Text());
-            return;
-        case QCborStreamReader::Tag: {
-            if (FReader.toTag() != QCborKnownTags::DateTimeString)
-                damaged("Wert");
-            FReader.next();
-            // A moment that cannot be read is missing, not a reason to refuse the whole table.
-            AStore.AddDateTime(QDateTime::fromString(text(), Qt::ISODateWithMs));
-            return;
-        }
-        default:
-            damaged("Wert");
+            Damaged("Wert");
         }
     }
 
@@ -214,33 +143,32 @@ public:
     void finish()
     {
         if (FReader.lastError() != QCborError::NoError)
-            damaged("CBOR");
+            Damaged("CBOR");
         // The reader stops at the end of the first item; anything after it is damage.
         if (FReader.currentOffset() != FSize)
-            damaged("Daten nach dem Ende");
+            Damaged("Daten nach dem Ende");
     }
 
     void check()
     {
         if (FReader.lastError() != QCborError::NoError)
-            damaged("CBOR");
+            Damaged("CBOR");
     }
 
 private:
     qint64 enter(bool AExpected, const char* AWhat)
     {
         if (!AExpected)
-            damaged(AWhat);
+            Damaged(AWhat);
         const qint64 length = FReader.isLengthKnown() ? qint64(FReader.length()) : -1;
         if (length > FSize)
-            damaged("Länge");
+            Damaged("Länge");
         FReader.enterContainer();
         return length;
     }
 
     QCborStreamReader FReader;
     qint64 FSize;
-    QByteArray FText;
 };
 
 QByteArray toBase64(const QByteArray& ACbor)
@@ -253,7 +181,7 @@ QByteArray fromBase64(QByteArrayView ABase64, qsizetype AMaxInflatedBytes = Pack
     const auto decoded =
         QByteArray::fromBase64Encoding(ABase64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        damaged("base64");
+        Damaged("base64");
     return PacketCodec::Inflate(*decoded, AMaxInflatedBytes);
 }
 
@@ -274,7 +202,7 @@ QList<QPair<QString, T>> containerFromMembers(const QList<QPair<QString, QJsonVa
     QList<QPair<QString, T>> list;
     for (const auto& [name, packet] : AMembers) {
         if (!packet.isString())
-            damaged("Datenpaket erwartet");
+            Damaged("Datenpaket erwartet");
         list.append({name, ADecode(packet.toString().toLatin1())});
     }
     return list;
@@ -284,7 +212,7 @@ template <class T, class TDecode>
 QList<QPair<QString, T>> containerFromJson(const QJsonValue& AValue, TDecode ADecode)
 {
     if (!AValue.isObject())
-        damaged("Container erwartet");
+        Damaged("Container erwartet");
     QList<QPair<QString, QJsonValue>> members;
     const QJsonObject object = AValue.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
@@ -312,7 +240,7 @@ QByteArray Inflate(QByteArrayView AData, qsizetype AMaxBytes)
 {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
-        damaged("zlib");
+        Damaged("zlib");
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData.data()));
     stream.avail_in = uInt(AData.size());
     QByteArray result;
@@ -331,7 +259,7 @@ QByteArray Inflate(QByteArrayView AData, qsizetype AMaxBytes)
     const bool complete = status == Z_STREAM_END && stream.avail_in == 0;
     inflateEnd(&stream);
     if (!complete)
-        damaged(status == Z_MEM_ERROR ? "zu groß" : "zlib");
+        Damaged(status == Z_MEM_ERROR ? "zu groß" : "zlib");
     return result;
 }
 
@@ -348,49 +276,7 @@ QByteArray EncodeDataSet(const TDataSetRows& ADataSet)
 
 TDataSetColumns DecodeDataSetColumns(QByteArrayView ABase64)
 {
-    TPacketReader reader(fromBase64(ABase64));
-    TDataSetColumns dataSet;
-    if (reader.enterArray() != 2)
-        damaged("Aufbau");
-    reader.enterArray();
-    QList<TFieldType> types;
-    while (reader.hasNext()) {
-        if (reader.enterArray() != 3)
-            damaged("Spalte");
-        TFieldDef field;
-        field.name = reader.text();
-        const quint64 type = reader.unsignedNumber();
-        const quint64 flags = reader.unsignedNumber();
-        if (type >= FieldTypeCount || flags > (FlagKey | FlagRequired | FlagJoined) || field.name.isEmpty())
-            damaged("Spalte");
-        field.type = TFieldType(type);
-        field.key = flags & FlagKey;
-        field.required = flags & FlagRequired;
-        field.joined = flags & FlagJoined;
-        dataSet.fields.append(field);
-        types.append(field.type);
-        reader.leave();
-    }
-    reader.check();
-    reader.leave();
-    dataSet.columns = TColumnStore(types);
-    // Every row takes at least one byte of the packet, so the claimed count is bounded by it.
-    if (const qint64 rows = reader.enterArray(); rows > 0)
-        dataSet.columns.Reserve(rows);
-    while (reader.hasNext()) {
-        if (reader.enterArray() != dataSet.fields.size())
-            damaged("Zeile");
-        for (int i = 0; i < dataSet.fields.size(); ++i)
-            reader.valueInto(dataSet.columns);
-        reader.leave();
-        dataSet.columns.EndRow();
-    }
-    reader.check();
-    reader.leave();
-    reader.leave();
-    reader.finish();
-    dataSet.columns.Squeeze();
-    return dataSet;
+    return DecodeDataSetCbor(fromBase64(ABase64));
 }
 
 TDataSetRows DecodeDataSet(QByteArrayView ABase64)
@@ -422,11 +308,11 @@ TChangeLog DecodeChangeLog(QByteArrayView ABase64, qsizetype AMaxInflatedBytes)
     reader.enterArray();
     while (reader.hasNext()) {
         if (reader.enterArray() != 4)
-            damaged("Änderung");
+            Damaged("Änderung");
         TDelta delta;
         const quint64 kind = reader.unsignedNumber();
         if (kind > quint64(TDelta::TKind::Delete))
-            damaged("Änderung");
+            Damaged("Änderung");
         delta.kind = TDelta::TKind(kind);
         delta.key = reader.value();
         delta.values = reader.valueMap();
@@ -451,7 +337,7 @@ TDecodedDataSetList DataSetListFromText(QByteArrayView AJson)
         return {};
     const auto members = JsonScanner::ObjectStringMembers(AJson);
     if (!members)
-        damaged("Container erwartet");
+        Damaged("Container erwartet");
     TDecodedDataSetList list;
     for (const auto& [name, packet] : *members)
         list.append({name, DecodeDataSetColumns(packet)});

@@ -1,0 +1,216 @@
+#include "platform/data/DataSetDecoder.h"
+
+#include "platform/data/PacketDamage.h"
+
+#include <QDateTime>
+#include <limits>
+
+namespace PacketCodec {
+
+namespace {
+
+constexpr quint8 MajorUnsigned = 0, MajorNegative = 1, MajorText = 3, MajorArray = 4, MajorTag = 6,
+                 MajorSimple = 7;
+constexpr quint8 SimpleFalse = 20, SimpleTrue = 21, SimpleNull = 22;
+constexpr quint64 FlagKey = 1, FlagRequired = 2, FlagJoined = 4;
+constexpr quint64 FieldTypeCount = 4;
+constexpr quint64 TagDateTimeString = 0;
+constexpr qint64 Indefinite = -1;
+
+// Reads CBOR items from the front of the bytes, each check before each step.
+class TCborCursor
+{
+public:
+    explicit TCborCursor(QByteArrayView ABytes) : FAt(ABytes.data()), FEnd(ABytes.data() + ABytes.size()) {}
+
+    bool AtEnd() const { return FAt == FEnd; }
+    quint8 PeekMajor() const { return quint8(uchar(Peek()) >> 5); }
+    bool PeekBreak() const { return uchar(Peek()) == 0xff; }
+
+    void SkipBreak()
+    {
+        if (!PeekBreak())
+            Damaged("Ende erwartet");
+        ++FAt;
+    }
+
+    // The argument of the next item's head, which must be of AMajor; Indefinite where it allows that.
+    qint64 Head(quint8 AMajor, bool AMayBeIndefinite = false)
+    {
+        const quint8 initial = quint8(Peek());
+        if (initial >> 5 != AMajor)
+            Damaged(AMajor == MajorArray ? "Liste erwartet" : AMajor == MajorText ? "Text erwartet" : "Wert");
+        ++FAt;
+        const quint8 info = initial & 0x1f;
+        if (info < 24)
+            return info;
+        if (info == 31 && AMayBeIndefinite)
+            return Indefinite;
+        if (info > 27)
+            Damaged("CBOR");
+        const int bytes = 1 << (info - 24);
+        if (FEnd - FAt < bytes)
+            Damaged("CBOR");
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | uchar(*FAt++);
+        // No count nor number of this packet needs the 64th bit; a claim that does is damage.
+        if (value > quint64(std::numeric_limits<qint64>::max()))
+            Damaged("Zahl zu groß");
+        return qint64(value);
+    }
+
+    // The count of an array, checked against the bytes left (every element takes one at least).
+    qint64 ArrayHead()
+    {
+        const qint64 count = Head(MajorArray, true);
+        if (count > FEnd - FAt)
+            Damaged("Länge");
+        return count;
+    }
+
+    // A text's UTF-8, whole or gathered from its chunks into AScratch; checked to be UTF-8.
+    QByteArrayView Text(QByteArray& AScratch)
+    {
+        QByteArrayView text;
+        const qint64 length = Head(MajorText, true);
+        if (length != Indefinite) {
+            text = Bytes(length);
+        } else {
+            AScratch.resize(0);
+            while (!PeekBreak())
+                AScratch.append(Bytes(Head(MajorText)));
+            SkipBreak();
+            text = AScratch;
+        }
+        if (!text.isValidUtf8())
+            Damaged("Text");
+        return text;
+    }
+
+    // The value of the next item into the store's next column.
+    void ValueInto(TColumnStore& AStore, QByteArray& AScratch)
+    {
+        switch (PeekMajor()) {
+        case MajorUnsigned:
+            AStore.AddInteger(Head(MajorUnsigned));
+            return;
+        case MajorNegative:
+            AStore.AddInteger(-1 - Head(MajorNegative));
+            return;
+        case MajorText:
+            AStore.AddText(Text(AScratch));
+            return;
+        case MajorTag:
+            if (Head(MajorTag) != qint64(TagDateTimeString))
+                Damaged("Wert");
+            // A moment that cannot be read is missing, not a reason to refuse the whole table.
+            AStore.AddDateTime(QDateTime::fromString(QString::fromUtf8(Text(AScratch)), Qt::ISODateWithMs));
+            return;
+        case MajorSimple: {
+            const quint8 simple = quint8(*FAt) & 0x1f;
+            if (simple != SimpleFalse && simple != SimpleTrue && simple != SimpleNull)
+                Damaged("Wert");
+            ++FAt;
+            if (simple == SimpleNull)
+                AStore.AddNull();
+            else
+                AStore.AddBoolean(simple == SimpleTrue);
+            return;
+        }
+        default:
+            Damaged("Wert");
+        }
+    }
+
+private:
+    char Peek() const
+    {
+        if (FAt == FEnd)
+            Damaged("CBOR");
+        return *FAt;
+    }
+
+    QByteArrayView Bytes(qint64 ALength)
+    {
+        if (ALength < 0 || ALength > FEnd - FAt)
+            Damaged("Länge");
+        const QByteArrayView bytes(FAt, ALength);
+        FAt += ALength;
+        return bytes;
+    }
+
+    const char* FAt;
+    const char* FEnd;
+};
+
+// Whether another element of an array follows: counted down for a definite one, up to the break for an
+// indefinite one.
+bool nextElement(TCborCursor& ACursor, qint64& ARemaining)
+{
+    if (ARemaining == Indefinite) {
+        if (!ACursor.PeekBreak())
+            return true;
+        ACursor.SkipBreak();
+        return false;
+    }
+    return ARemaining-- > 0;
+}
+
+TFieldDef readField(TCborCursor& ACursor, QByteArray& AScratch)
+{
+    if (ACursor.ArrayHead() != 3)
+        Damaged("Spalte");
+    TFieldDef field;
+    field.name = QString::fromUtf8(ACursor.Text(AScratch));
+    const qint64 type = ACursor.Head(MajorUnsigned);
+    const qint64 flags = ACursor.Head(MajorUnsigned);
+    if (quint64(type) >= FieldTypeCount || quint64(flags) > (FlagKey | FlagRequired | FlagJoined) ||
+        field.name.isEmpty())
+        Damaged("Spalte");
+    field.type = TFieldType(type);
+    field.key = flags & FlagKey;
+    field.required = flags & FlagRequired;
+    field.joined = flags & FlagJoined;
+    return field;
+}
+
+} // namespace
+
+TDataSetColumns DecodeDataSetCbor(QByteArrayView ACbor)
+{
+    TCborCursor cursor(ACbor);
+    QByteArray scratch;
+    if (cursor.ArrayHead() != 2)
+        Damaged("Aufbau");
+    TDataSetColumns dataSet;
+    QList<TFieldType> types;
+    for (qint64 fields = cursor.ArrayHead(); nextElement(cursor, fields);) {
+        dataSet.fields.append(readField(cursor, scratch));
+        types.append(dataSet.fields.last().type);
+    }
+    dataSet.columns = TColumnStore(types);
+    qint64 rows = cursor.ArrayHead();
+    if (rows > 0)
+        dataSet.columns.Reserve(rows);
+    while (nextElement(cursor, rows)) {
+        qint64 values = cursor.ArrayHead();
+        if (values != Indefinite && values != dataSet.fields.size())
+            Damaged("Zeile");
+        qsizetype read = 0;
+        while (nextElement(cursor, values)) {
+            if (++read > dataSet.fields.size())
+                Damaged("Zeile");
+            cursor.ValueInto(dataSet.columns, scratch);
+        }
+        if (read != dataSet.fields.size())
+            Damaged("Zeile");
+        dataSet.columns.EndRow();
+    }
+    if (!cursor.AtEnd())
+        Damaged("Daten nach dem Ende");
+    dataSet.columns.Squeeze();
+    return dataSet;
+}
+
+} // namespace PacketCodec
