@@ -62,6 +62,37 @@ double peakMib()
     return double(usage.ru_maxrss) / 1024;
 }
 
+struct TPeakRun
+{
+    qint64 outputBytes = 0;
+    double peakMib = 0;
+    double milliseconds = 0;
+};
+
+// Runs a program under Python, which tells its peak memory on standard error; its output is counted.
+TPeakRun runWithPeak(const QStringList& AProgram)
+{
+    QProcess runner;
+    QElapsedTimer clock;
+    clock.start();
+    runner.start(
+        QStringLiteral("python3"),
+        QStringList{"-c", "import resource, subprocess, sys\n"
+                          "subprocess.run(sys.argv[1:], check=True)\n"
+                          "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)"} +
+            AProgram);
+    TPeakRun run;
+    while (runner.waitForReadyRead(300000))
+        run.outputBytes += runner.readAllStandardOutput().size();
+    runner.waitForFinished(300000); // false when it has ended already
+    if (runner.state() != QProcess::NotRunning || runner.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(AProgram.first()), runner.readAllStandardError().constData());
+    run.milliseconds = clock.nsecsElapsed() / 1e6;
+    run.outputBytes += runner.readAllStandardOutput().size();
+    run.peakMib = runner.readAllStandardError().trimmed().split('\n').last().toDouble() / 1024;
+    return run;
+}
+
 std::unique_ptr<TFServCon> loggedIn(const TServerFixture& AServer)
 {
     auto servCon = std::make_unique<TFServCon>(TMyProxyConf());
@@ -91,23 +122,16 @@ void benchLoad(int ARounds, int ACustomers)
         if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
             qFatal("sqlite3 failed");
     });
-    // Once more for the size of the rows as CSV and sqlite3's peak memory, which Python tells on standard
-    // error while the CSV passes through.
-    QProcess reader;
-    reader.start(QStringLiteral("python3"),
-                 {"-c",
-                  "import resource, subprocess, sys\n"
-                  "subprocess.run(sys.argv[1:], check=True)\n"
-                  "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr)",
-                  "sqlite3", "-readonly", "-csv", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
-    qint64 csvBytes = 0;
-    while (reader.waitForReadyRead(120000))
-        csvBytes += reader.readAllStandardOutput().size();
-    reader.waitForFinished(120000); // false when it has ended already
-    if (reader.state() != QProcess::NotRunning || reader.exitCode() != 0)
-        qFatal("sqlite3 failed: %s", reader.readAllStandardError().constData());
-    csvBytes += reader.readAllStandardOutput().size();
-    const double sqlitePeakMib = reader.readAllStandardError().trimmed().toDouble() / 1024;
+    // Once more for the size of the rows as CSV and sqlite3's peak memory.
+    const TPeakRun csv = runWithPeak(
+        {"sqlite3", "-readonly", "-csv", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
+    const qint64 csvBytes = csv.outputBytes;
+    const double sqlitePeakMib = csv.peakMib;
+    // The command-line client printing the same rows, one JSON object a line.
+    const TPeakRun tool = runWithPeak(
+        {ZQTOOL_PATH, "call", "--host", "127.0.0.1", "--port", QString::number(server->RestPort()), "--ca",
+         server->CaFile(), "--user", "admin@ps-nord.de", "--password", TServerFixture::DemoPassword,
+         "getOneTable", "Customer", CustomersOfPartner});
     const double csvMib = double(csvBytes) / (1024 * 1024);
     std::printf("rows loaded: %d\n", customers.RecordCount());
     report(qPrintable(QStringLiteral("getOneTable, %1 customers").arg(customers.RecordCount())), load,
@@ -116,6 +140,10 @@ void benchLoad(int ARounds, int ACustomers)
                 resident, "the same rows as CSV", csvMib, resident / csvMib);
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of the client process",
                 peakMib(), "peak of sqlite3", sqlitePeakMib, peakMib() / sqlitePeakMib);
+    report("zqtool call getOneTable, the same rows", tool.milliseconds, "sqlite3 printing them as CSV",
+           csv.milliseconds);
+    std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of zqtool call", tool.peakMib,
+                "peak of sqlite3", sqlitePeakMib, tool.peakMib / sqlitePeakMib);
 }
 
 void benchPost(int ARounds)

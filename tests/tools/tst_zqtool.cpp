@@ -199,6 +199,11 @@ private slots:
                                              "SELECT street || ' ' || char(8364, 128512) AS s FROM Orga"})
                      .output,
                  QByteArray("{\"s\":\"Holstenstraße 12 €😀\"}\n"));
+        // Escapes, null and a name given twice come out as Qt's JSON writes them.
+        QCOMPARE(runTool(login + QStringList{TServerFixture::DemoPassword, "getOneTable", "Orga",
+                                             "SELECT 'x' AS a, 'q\"\\' || char(9, 1) AS a, NULL AS z"})
+                     .output,
+                 QByteArray("{\"a\":\"q\\\"\\\\\\t\\u0001\",\"z\":null}\n"));
         const TToolRun refused = runTool(login + QStringList{"falsch", "Connected"});
         QCOMPARE(refused.exitCode, 2);
         QCOMPARE(refused.error,

@@ -30,6 +30,8 @@ public:
     using EZQError::EZQError;
 };
 
+// Bytes written to standard output as they are.
+void writeBytes(const QByteArray& ABytes);
 // Text written to standard output as UTF-8.
 void writeStandardOutput(const QString& AText);
 

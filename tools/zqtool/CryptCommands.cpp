@@ -19,14 +19,14 @@ QString readCipherInput()
     return QString::fromLatin1(input.readAll());
 }
 
+} // namespace
+
 void writeBytes(const QByteArray& ABytes)
 {
     QFile output;
     if (!output.open(stdout, QIODevice::WriteOnly) || output.write(ABytes) < 0)
         throw EZQError(QStringLiteral("cannot write standard output"));
 }
-
-} // namespace
 
 void writeStandardOutput(const QString& AText)
 {
