@@ -93,7 +93,6 @@ TListView::TListView(QWidget* AParent)
       FShown(new QSortFilterProxyModel(this))
 {
     FSearch->setPlaceholderText(QStringLiteral("Suchen"));
-    FSearch->setClearButtonEnabled(true);
     FShown->setSourceModel(FItems);
     FShown->setFilterCaseSensitivity(Qt::CaseInsensitive);
     FView->setModel(FShown);
@@ -120,6 +119,14 @@ TListView::TListView(QWidget* AParent)
                 if (!FSettingItems)
                     Chosen(ACurrent);
             }));
+}
+
+void TListView::showEvent(QShowEvent* AEvent)
+{
+    QWidget::showEvent(AEvent);
+    // The clear button's icon is loaded when the list is first shown, not when a window that may never
+    // show it is made.
+    FSearch->setClearButtonEnabled(true);
 }
 
 void TListView::SetListItems(const QList<TListItem>& AItems)

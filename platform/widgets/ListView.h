@@ -43,6 +43,7 @@ public:
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     void Chosen(const QModelIndex& AIndex);
