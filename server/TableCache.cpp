@@ -80,7 +80,7 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
                        const QList<TRowKey>& AKeep)
 {
     TDataTable& table = Table(ATablename);
-    FSession.EnsureConnected();
+    TDecodedDataSetList answer = Fetch(ATablename, ASQL);
     if (TMemTable* descriptor = Descriptor(table.objectName())) {
         descriptor->FSQL = ASQL;
         descriptor->FOrder = AOrderBY;
@@ -90,7 +90,6 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
         // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
         table.Close();
         table.SetIndexFieldNames(AOrderBY);
-        TDecodedDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
         TDataSetColumns& rows = firstDataSet(answer, ATablename);
         MakeFieldNamesUnique(rows.fields);
 
@@ -142,8 +141,18 @@ QVariant TTableCache::CurrentId(const TDataTable& ATable)
 
 TDataSetRows TTableCache::Rows(const QString& ATablename, const QString& ASQL)
 {
-    const TDecodedDataSetList answer = FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+    const TDecodedDataSetList answer = Fetch(ATablename, ASQL);
     return firstDataSet(answer, ATablename).ToRows();
+}
+
+TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString& ASQL)
+{
+    try {
+        return FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+    } catch (const EZQError&) {
+        FSession.EnsureConnected();
+    }
+    return FSession.FunctionsDB().getOneTable(ATablename, ASQL);
 }
 
 void TTableCache::ResetFunctions()

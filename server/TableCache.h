@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/Containers.h"
 #include "platform/data/DataTable.h"
 
 #include <QList>
@@ -39,7 +40,8 @@ public:
     TMemTable* Descriptor(const QString& AName);
 
     // Loads the rows of ASQL in the order AOrderBY and makes the first of the rows named by AKeep current
-    // that is there (else the first row); then the table's after-scroll hook runs once.
+    // that is there (else the first row); then the table's after-scroll hook runs once. The table stays as
+    // it was when the rows cannot be had.
     void Load(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
               const QList<TRowKey>& AKeep = {});
     // Loads the table anew with its last query and order, keeping the current row by its id where it is
@@ -54,6 +56,11 @@ public:
     static QVariant CurrentId(const TDataTable& ATable);
 
 private:
+    // The answer to ASQL. The session is tested only when the server or the way to it refuses the call:
+    // then an expired session is renewed and the call made once more, and an unreachable server or a
+    // refused login raise the user's words, as a test before every load did, with half the round trips.
+    TDecodedDataSetList Fetch(const QString& ATablename, const QString& ASQL);
+
     TServerSession& FSession;
     QList<TDataTable*> FTables;
     QList<TMemTable> FMemTableList;

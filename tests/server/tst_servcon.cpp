@@ -154,6 +154,8 @@ private slots:
         FServCon->RestCon().Port = line.mid(5).toInt();
         FServCon->SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
         QCOMPARE(errorOf([&] { FServCon->isConnected(); }), shown);
+        // A load tests the session only when its call fails, and then says the same.
+        QCOMPARE(errorOf([&] { loadCustomers(); }), shown);
         server.kill();
         server.waitForFinished();
     }
@@ -186,6 +188,26 @@ private slots:
             errorOf([&] { FServCon->isConnected(); }),
             QStringLiteral(
                 "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es sp\u00E4ter nochmals"));
+    }
+
+    // Rows that cannot be had leave the table as it was, with the user's words.
+    void aLoadThatCannotReachTheServerKeepsTheTable()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        TDataTable& customers = loadCustomers();
+        const int rows = customers.RecordCount();
+        QVERIFY(rows > 0);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const int port = closed.serverPort();
+        closed.close();
+        FServCon->RestCon().Port = port;
+        QCOMPARE(
+            errorOf([&] { loadCustomers(); }),
+            QStringLiteral(
+                "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es sp\u00E4ter nochmals"));
+        QVERIFY(customers.Active());
+        QCOMPARE(customers.RecordCount(), rows);
     }
 
     void expiredSessionIsRenewedOnce()
