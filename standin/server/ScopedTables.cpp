@@ -4,13 +4,34 @@
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TScopedVtab : sqlite3_vtab
 {
     TScopedTables* tables;
     const TScopedTables::TTable* table;
+    qint64 rowEstimate = -1; // the largest rowid of the data table, read at the first plan
 };
+
+// About how many rows the data table holds: its largest rowid, which its b-tree gives at once. Plans need
+// it to start a join from the small table (a few links, then each customer by id) rather than from
+// thousands of customers, each looking for its links.
+qint64 rowEstimate(TScopedVtab& AVtab)
+{
+    if (AVtab.rowEstimate >= 0)
+        return AVtab.rowEstimate;
+    AVtab.rowEstimate = 100000;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT max(rowid) FROM \"%1\"").arg(AVtab.table->name).toUtf8();
+    if (sqlite3_prepare_v2(AVtab.tables->DataDb().Handle(), sql.constData(), int(sql.size()), &statement,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        AVtab.rowEstimate = std::max<qint64>(1, sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    return AVtab.rowEstimate;
+}
 
 struct TScopedCursor : sqlite3_vtab_cursor
 {
@@ -90,8 +111,12 @@ int bestIndex(sqlite3_vtab* AVtab, sqlite3_index_info* AInfo)
     }
     AInfo->idxStr = sqlite3_mprintf("%s", columns.constData());
     AInfo->needToFreeIdxStr = 1;
-    AInfo->estimatedRows = byId ? 1 : arguments > 0 ? 20 : 100000;
-    AInfo->estimatedCost = byId ? 1.0 : arguments > 0 ? 100.0 : 1000000.0;
+    // Each equality is taken to keep a tenth of the rows, an id one row.
+    qint64 rows = rowEstimate(*static_cast<TScopedVtab*>(AVtab));
+    for (int i = 0; i < arguments; ++i)
+        rows = std::max<qint64>(1, rows / 10);
+    AInfo->estimatedRows = byId ? 1 : rows;
+    AInfo->estimatedCost = byId ? 1.0 : double(rows) + (arguments > 0 ? 10.0 : 0.0);
     if (byId)
         AInfo->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     return SQLITE_OK;
