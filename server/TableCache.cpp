@@ -1,5 +1,6 @@
 #include "server/TableCache.h"
 
+#include "platform/data/PacketCodec.h"
 #include "server/ServerSession.h"
 #include "server/ServerTables.h"
 #include "server/ZQServerFunctions.h"
@@ -80,7 +81,9 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
                        const QList<TRowKey>& AKeep)
 {
     TDataTable& table = Table(ATablename);
-    TDecodedDataSetList answer = Fetch(ATablename, ASQL);
+    // The answer first, decoded once the table is closed: a load that cannot reach the server leaves the
+    // table as it was, and the old rows and the new ones are never held at once.
+    const QByteArray text = Fetch(ATablename, ASQL);
     if (TMemTable* descriptor = Descriptor(table.objectName())) {
         descriptor->FSQL = ASQL;
         descriptor->FOrder = AOrderBY;
@@ -90,6 +93,7 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
         // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
         table.Close();
         table.SetIndexFieldNames(AOrderBY);
+        TDecodedDataSetList answer = PacketCodec::DataSetListFromText(text);
         TDataSetColumns& rows = firstDataSet(answer, ATablename);
         MakeFieldNamesUnique(rows.fields);
 
@@ -141,18 +145,18 @@ QVariant TTableCache::CurrentId(const TDataTable& ATable)
 
 TDataSetRows TTableCache::Rows(const QString& ATablename, const QString& ASQL)
 {
-    const TDecodedDataSetList answer = Fetch(ATablename, ASQL);
+    const TDecodedDataSetList answer = PacketCodec::DataSetListFromText(Fetch(ATablename, ASQL));
     return firstDataSet(answer, ATablename).ToRows();
 }
 
-TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString& ASQL)
+QByteArray TTableCache::Fetch(const QString& ATablename, const QString& ASQL)
 {
     try {
-        return FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+        return FSession.FunctionsDB().getOneTableText(ATablename, ASQL);
     } catch (const EZQError&) {
         FSession.EnsureConnected();
     }
-    return FSession.FunctionsDB().getOneTable(ATablename, ASQL);
+    return FSession.FunctionsDB().getOneTableText(ATablename, ASQL);
 }
 
 void TTableCache::ResetFunctions()

@@ -60,10 +60,15 @@ QString TFFunctionsDatabaseClient::getUserID()
 
 TDecodedDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATableName, const QString& ASQL)
 {
+    return PacketCodec::DataSetListFromText(getOneTableText(ATableName, ASQL));
+}
+
+QByteArray TFFunctionsDatabaseClient::getOneTableText(const QString& ATableName, const QString& ASQL)
+{
     const auto& command =
         Command("FgetOneTableCommand", "GET", QStringLiteral("TFFunctionsDatabase.getOneTable"),
                 {text("ATableName"), text("ASQL"), returns(TType::JsonValue, "TFDJSONDataSets")});
-    return PacketCodec::DataSetListFromText(CallForFirstResult(command, {ATableName, ASQL}));
+    return CallForFirstResult(command, {ATableName, ASQL});
 }
 
 QString TFFunctionsDatabaseClient::postSelecedTable(const QString& ASelectedTables,
