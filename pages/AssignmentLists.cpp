@@ -8,7 +8,6 @@
 #include "server/ServerConnection.h"
 
 #include <QHBoxLayout>
-#include <QScopeGuard>
 
 namespace {
 
@@ -48,8 +47,7 @@ void TAssignmentLists::InstallCustomerFilter()
     if (!customers)
         return;
     // One reset for the lists, after both.
-    customers->DisableControls();
-    const auto enable = qScopeGuard([&] { customers->EnableControls(); });
+    const TDataTable::TControlsDisabled quiet(*customers);
     customers->SetOnFilterRecord(
         [this](const TDataRecord& ARecord) { return CustomerFilterRecord(ARecord); });
     customers->SetFiltered(true);

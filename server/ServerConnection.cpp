@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QScopeGuard>
 #include <utility>
 
 TFServCon::TFServCon(const TMyProxyConf& AProxy, QObject* AParent)
@@ -184,8 +183,7 @@ void TFServCon::FilterRefresh(TDataTable& DataSet)
 {
     {
         // The views hear of the new rows once, not of the unfiltered ones between.
-        DataSet.DisableControls();
-        const auto enable = qScopeGuard([&] { DataSet.EnableControls(); });
+        const TDataTable::TControlsDisabled quiet(DataSet);
         DataSet.SetFiltered(false);
         DataSet.SetFiltered(true);
     }

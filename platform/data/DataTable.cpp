@@ -67,17 +67,7 @@ void TDataTable::AddField(const TFieldDef& AField)
         throw EZQError(QStringLiteral("Feld \"%1\" gibt es in %2 schon").arg(AField.name, objectName()));
     FFields.append(AField);
     FLoaded.AddColumn(AField.type);
-    for (TStoredRow& row : FRows) {
-        if (!row.change)
-            continue;
-        auto change = std::make_shared<TRowChange>(*row.change);
-        change->values.append(QVariant());
-        if (change->originals && !change->originals->isEmpty())
-            change->originals->append(QVariant());
-        row.change = std::move(change);
-    }
-    if (!FEditBuffer.isEmpty())
-        FEditBuffer.append(QVariant());
+    ReshapeRows([](TRowValues& AValues) { AValues.append(QVariant()); });
     NotifyReset();
 }
 
@@ -86,19 +76,25 @@ void TDataTable::RemoveField(const QString& AName)
     const int field = RequireField(AName);
     FFields.removeAt(field);
     FLoaded.RemoveColumn(field);
+    ReshapeRows([field](TRowValues& AValues) { AValues.removeAt(field); });
+    RebuildView(StoredRowAtCursor());
+    NotifyReset();
+}
+
+void TDataTable::ReshapeRows(const std::function<void(TRowValues&)>& AReshape)
+{
+    // Change records are shared by copies of a row: a new one replaces the old.
     for (TStoredRow& row : FRows) {
         if (!row.change)
             continue;
         auto change = std::make_shared<TRowChange>(*row.change);
-        change->values.removeAt(field);
+        AReshape(change->values);
         if (change->originals && !change->originals->isEmpty())
-            change->originals->removeAt(field);
+            AReshape(*change->originals);
         row.change = std::move(change);
     }
     if (!FEditBuffer.isEmpty())
-        FEditBuffer.removeAt(field);
-    RebuildView(StoredRowAtCursor());
-    NotifyReset();
+        AReshape(FEditBuffer);
 }
 
 int TDataTable::FieldIndex(const QString& AName) const

@@ -128,6 +128,18 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FControlsDisabled > 0; }
+    // Bound controls disabled for as long as it lives: the views hear of what happened meanwhile once.
+    class TControlsDisabled
+    {
+    public:
+        explicit TControlsDisabled(TDataTable& ATable) : FTable(ATable) { FTable.DisableControls(); }
+        ~TControlsDisabled() { FTable.EnableControls(); }
+        TControlsDisabled(const TControlsDisabled&) = delete;
+        TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+    private:
+        TDataTable& FTable;
+    };
 
     // The stored value behind a record; for TDataRecord.
     QVariant StoredValue(qsizetype AStoredRow, int AField) const;
@@ -166,6 +178,8 @@ private:
         quint64 changeOrder = 0;
     };
 
+    // Gives the values of every changed row, their originals and the edit buffer the columns' new shape.
+    void ReshapeRows(const std::function<void(TRowValues&)>& AReshape);
     QVariant CellValue(const TStoredRow& ARow, int AField) const;
     QVariant OriginalValue(const TStoredRow& ARow, int AField) const;
     TRowValues RowValues(const TStoredRow& ARow) const;

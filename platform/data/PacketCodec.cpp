@@ -178,8 +178,9 @@ QByteArray toBase64(const QByteArray& ACbor)
 
 QByteArray fromBase64(QByteArrayView ABase64, qsizetype AMaxInflatedBytes = PacketCodec::MaxInflatedBytes)
 {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(ABase64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    // Read where it stands: a packet runs to megabytes.
+    const QByteArray text = QByteArray::fromRawData(ABase64.data(), ABase64.size());
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         Damaged("base64");
     return PacketCodec::Inflate(*decoded, AMaxInflatedBytes);

@@ -62,6 +62,15 @@ private:
         FServCon->SetSessionVariable();
     }
 
+    // A loopback port where nothing listens.
+    static int closedPort()
+    {
+        QTcpServer closed;
+        if (!closed.listen(QHostAddress::LocalHost))
+            qFatal("no free loopback port");
+        return closed.serverPort();
+    }
+
     TDataTable& loadCustomers(const QString& AOrder = {})
     {
         FServCon->getOneTable(TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"),
@@ -178,11 +187,7 @@ private slots:
 
     void unreachableServer()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const int port = closed.serverPort();
-        closed.close();
-        FServCon->RestCon().Port = port;
+        FServCon->RestCon().Port = closedPort();
         FServCon->SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
         QCOMPARE(
             errorOf([&] { FServCon->isConnected(); }),
@@ -197,11 +202,7 @@ private slots:
         TDataTable& customers = loadCustomers();
         const int rows = customers.RecordCount();
         QVERIFY(rows > 0);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const int port = closed.serverPort();
-        closed.close();
-        FServCon->RestCon().Port = port;
+        FServCon->RestCon().Port = closedPort();
         QCOMPARE(
             errorOf([&] { loadCustomers(); }),
             QStringLiteral(
