@@ -244,18 +244,6 @@ int TColumnStore::Compare(qsizetype ALeft, qsizetype ARight, int AColumn) const
     return 0;
 }
 
-qsizetype TColumnStore::ByteSize() const
-{
-    qsizetype bytes = qsizetype(sizeof(*this));
-    for (const TColumn& column : FColumns) {
-        bytes += qsizetype(sizeof(column)) + qsizetype(column.nulls.capacity() / 8) + column.text.capacity() +
-                 qsizetype(column.textEnds.capacity() * sizeof(quint32)) +
-                 qsizetype(column.integers.capacity() * sizeof(qint32)) +
-                 qsizetype(column.moments.capacity() * sizeof(QDateTime));
-    }
-    return bytes;
-}
-
 int CompareUtf8(QByteArrayView ALeft, QByteArrayView ARight)
 {
     // Byte order of UTF-8 is the order of the code points.

@@ -51,9 +51,6 @@ public:
     // Orders two rows by one column as the table orders values: null first, texts by code point.
     int Compare(qsizetype ALeft, qsizetype ARight, int AColumn) const;
 
-    // The bytes the store holds, for the measurements.
-    qsizetype ByteSize() const;
-
 private:
     struct TColumn
     {
