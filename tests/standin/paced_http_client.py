@@ -4,13 +4,14 @@
 paced_http_client.py PORT REQUEST COUNT [--rcvbuf B] [--pause-ms P] [--piece B] [--interval-ms I]
     [--body-bytes N]
 
-Sends REQUEST (with \\r\\n written as such) COUNT times at once, then, after P ms, sends N body bytes
+Sends REQUEST (with \\r\\n written as such) COUNT times at once, says "sent" on standard error, then, after P ms, sends N body bytes
 (when given, and when no answer came meanwhile) and reads at most B bytes every I ms until the server closes or 20 s have passed. Prints the
 status line of the first answer and the number of bytes read.
 """
 import argparse
 import select
 import socket
+import sys
 import time
 
 parser = argparse.ArgumentParser()
@@ -30,6 +31,7 @@ if args.rcvbuf:
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, args.rcvbuf)
 sock.connect(("127.0.0.1", args.port))
 sock.sendall(args.request.replace("\\r\\n", "\r\n").encode() * args.count)
+print("sent", file=sys.stderr, flush=True)
 time.sleep(args.pause_ms / 1000)
 received = b""
 total = 0

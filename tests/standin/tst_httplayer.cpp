@@ -57,6 +57,13 @@ public:
                                       AOptions);
     }
 
+    // Waits until the client has sent its requests.
+    void WaitUntilSent()
+    {
+        if (!QTest::qWaitFor([&] { return FProcess.readAllStandardError().contains("sent"); }, 20000))
+            qFatal("the paced client sent nothing");
+    }
+
     // The first status line and the bytes read, once the client ends.
     QPair<QString, qint64> Result()
     {
@@ -143,7 +150,11 @@ private slots:
         TPacedClient client(server.Port(), Get, 3,
                             {"--rcvbuf", "65536", "--pause-ms", "800", "--total-bytes",
                              QString::number(3 * AnswerBytes + 3 * 50)});
-        QTest::qWait(600);
+        client.WaitUntilSent();
+        // The client reads nothing for a while (shorter than the stall bound): the first answer cannot
+        // drain, so the others wait.
+        QTRY_COMPARE(server.handled, 1);
+        QTest::qWait(200);
         QCOMPARE(server.handled, 1);
         QVERIFY(server.Held() > 0);
         const auto [status, bytes] = client.Result();
