@@ -81,9 +81,9 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
                        const QList<TRowKey>& AKeep)
 {
     TDataTable& table = Table(ATablename);
-    // The answer first, decoded once the table is closed: a load that cannot reach the server leaves the
-    // table as it was, and the old rows and the new ones are never held at once.
-    const QByteArray text = Fetch(ATablename, ASQL);
+    // The answer first, decoded while it arrives: a load that cannot reach the server or gets a damaged
+    // answer leaves the table as it was.
+    TDecodedDataSetList answer = Fetch(ATablename, ASQL);
     if (TMemTable* descriptor = Descriptor(table.objectName())) {
         descriptor->FSQL = ASQL;
         descriptor->FOrder = AOrderBY;
@@ -93,7 +93,6 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
         // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
         table.Close();
         table.SetIndexFieldNames(AOrderBY);
-        TDecodedDataSetList answer = PacketCodec::DataSetListFromText(text);
         TDataSetColumns& rows = firstDataSet(answer, ATablename);
         MakeFieldNamesUnique(rows.fields);
 
@@ -145,18 +144,22 @@ QVariant TTableCache::CurrentId(const TDataTable& ATable)
 
 TDataSetRows TTableCache::Rows(const QString& ATablename, const QString& ASQL)
 {
-    const TDecodedDataSetList answer = PacketCodec::DataSetListFromText(Fetch(ATablename, ASQL));
+    TDecodedDataSetList answer = Fetch(ATablename, ASQL);
     return firstDataSet(answer, ATablename).ToRows();
 }
 
-QByteArray TTableCache::Fetch(const QString& ATablename, const QString& ASQL)
+TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString& ASQL)
 {
+    auto reader = std::make_unique<TDataSetAnswerReader>();
     try {
-        return FSession.FunctionsDB().getOneTableText(ATablename, ASQL);
+        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *reader);
     } catch (const EZQError&) {
         FSession.EnsureConnected();
+        reader = std::make_unique<TDataSetAnswerReader>(); // what the failed call read is dropped
+        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *reader);
     }
-    return FSession.FunctionsDB().getOneTableText(ATablename, ASQL);
+    // A damaged answer is no reason to ask again.
+    return reader->Finish();
 }
 
 void TTableCache::ResetFunctions()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/Containers.h"
 #include "platform/data/DataTable.h"
 
 #include <QList>
@@ -55,11 +56,11 @@ public:
     static QVariant CurrentId(const TDataTable& ATable);
 
 private:
-    // The answer to ASQL as the server sent it. The session is tested only when the server or the way to
-    // it refuses the call: then an expired session is renewed and the call made once more, and an
-    // unreachable server or a refused login raise the user's words, as a test before every load did, with
-    // half the round trips.
-    QByteArray Fetch(const QString& ATablename, const QString& ASQL);
+    // The data sets of the answer to ASQL, decoded while it arrives. The session is tested only when the
+    // server or the way to it refuses the call: then an expired session is renewed and the call made once
+    // more, and an unreachable server or a refused login raise the user's words, as a test before every
+    // load did, with half the round trips.
+    TDecodedDataSetList Fetch(const QString& ATablename, const QString& ASQL);
 
     TServerSession& FSession;
     QList<TDataTable*> FTables;

@@ -60,15 +60,18 @@ QString TFFunctionsDatabaseClient::getUserID()
 
 TDecodedDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATableName, const QString& ASQL)
 {
-    return PacketCodec::DataSetListFromText(getOneTableText(ATableName, ASQL));
+    TDataSetAnswerReader reader;
+    getOneTableInto(ATableName, ASQL, reader);
+    return reader.Finish();
 }
 
-QByteArray TFFunctionsDatabaseClient::getOneTableText(const QString& ATableName, const QString& ASQL)
+void TFFunctionsDatabaseClient::getOneTableInto(const QString& ATableName, const QString& ASQL,
+                                                TDataSetAnswerReader& AReader)
 {
     const auto& command =
         Command("FgetOneTableCommand", "GET", QStringLiteral("TFFunctionsDatabase.getOneTable"),
                 {text("ATableName"), text("ASQL"), returns(TType::JsonValue, "TFDJSONDataSets")});
-    return CallForFirstResult(command, {ATableName, ASQL});
+    CallInto(command, {ATableName, ASQL}, AReader);
 }
 
 QString TFFunctionsDatabaseClient::postSelecedTable(const QString& ASelectedTables,

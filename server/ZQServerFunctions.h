@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Containers.h"
+#include "platform/rest/DataSetAnswerReader.h"
 #include "platform/rest/ServerMethodProxy.h"
 
 // The session methods of the server (TFFunctionsMain).
@@ -23,8 +24,8 @@ public:
     QString getUserID();
     // The data sets the statement ASQL selects from ATableName; empty for a null answer.
     TDecodedDataSetList getOneTable(const QString& ATableName, const QString& ASQL);
-    // The same answer as the server sent it, for PacketCodec::DataSetListFromText.
-    QByteArray getOneTableText(const QString& ATableName, const QString& ASQL);
+    // The same answer handed to AReader while it arrives; its Finish gives the data sets.
+    void getOneTableInto(const QString& ATableName, const QString& ASQL, TDataSetAnswerReader& AReader);
     // Applies the change log stored under ASelectedTables; empty text on success, else the server's reason.
     QString postSelecedTable(const QString& ASelectedTables, const TDeltaList& ADeltaList);
     void postError(const QString& AFunctionname, const QString& AErrorString);

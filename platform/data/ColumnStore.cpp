@@ -129,6 +129,28 @@ void TColumnStore::EndRow()
     ++FRowCount;
 }
 
+void TColumnStore::DropUnfinishedRow()
+{
+    for (int i = 0; i < FNextColumn; ++i) {
+        TColumn& column = FColumns[std::size_t(i)];
+        column.nulls.pop_back();
+        switch (column.type) {
+        case TFieldType::Text:
+            column.textEnds.pop_back();
+            column.text.truncate(column.textEnds.empty() ? 0 : qsizetype(column.textEnds.back()));
+            break;
+        case TFieldType::Integer:
+        case TFieldType::Boolean:
+            column.integers.pop_back();
+            break;
+        case TFieldType::DateTime:
+            column.moments.pop_back();
+            break;
+        }
+    }
+    FNextColumn = 0;
+}
+
 void TColumnStore::Reserve(qsizetype ARows)
 {
     const std::size_t rows = std::size_t(FRowCount + ARows);

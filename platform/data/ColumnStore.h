@@ -32,6 +32,8 @@ public:
     void AddDateTime(const QDateTime& AValue);
     void AddValue(const QVariant& AValue);
     void EndRow();
+    // Takes back the values of a row not yet ended.
+    void DropUnfinishedRow();
     // Room for ARows more rows.
     void Reserve(qsizetype ARows);
 

@@ -16,8 +16,18 @@ constexpr quint64 FlagKey = 1, FlagRequired = 2, FlagJoined = 4;
 constexpr quint64 FieldTypeCount = 4;
 constexpr quint64 TagDateTimeString = 0;
 constexpr qint64 Indefinite = -1;
+// More columns than any table has: a header claiming more is damage, not a reason to wait for it.
+constexpr qsizetype MaxFields = 4096;
 
-// Reads CBOR items from the front of the bytes, each check before each step.
+// The bytes so far end inside an item: the rest comes with the next ones.
+struct TNeedMore
+{
+};
+
+} // namespace
+
+// Reads CBOR items from the front of the bytes, each check before each step. Running out of bytes is no
+// damage here: the caller waits for more (TNeedMore) and decides at the end.
 class TCborCursor
 {
 public:
@@ -50,7 +60,7 @@ public:
             Damaged("CBOR");
         const int bytes = 1 << (info - 24);
         if (FEnd - FAt < bytes)
-            Damaged("CBOR");
+            throw TNeedMore();
         quint64 value = 0;
         for (int i = 0; i < bytes; ++i)
             value = (value << 8) | uchar(*FAt++);
@@ -60,14 +70,9 @@ public:
         return qint64(value);
     }
 
-    // The count of an array, checked against the bytes left (every element takes one at least).
-    qint64 ArrayHead()
-    {
-        const qint64 count = Head(MajorArray, true);
-        if (count > FEnd - FAt)
-            Damaged("Länge");
-        return count;
-    }
+    qint64 ArrayHead() { return Head(MajorArray, true); }
+    const char* At() const { return FAt; }
+    qsizetype Left() const { return FEnd - FAt; }
 
     // A text's UTF-8, whole or gathered from its chunks into AScratch; checked to be UTF-8.
     QByteArrayView Text(QByteArray& AScratch)
@@ -127,14 +132,14 @@ private:
     char Peek() const
     {
         if (FAt == FEnd)
-            Damaged("CBOR");
+            throw TNeedMore();
         return *FAt;
     }
 
     QByteArrayView Bytes(qint64 ALength)
     {
-        if (ALength < 0 || ALength > FEnd - FAt)
-            Damaged("Länge");
+        if (ALength > FEnd - FAt)
+            throw TNeedMore();
         const QByteArrayView bytes(FAt, ALength);
         FAt += ALength;
         return bytes;
@@ -143,6 +148,8 @@ private:
     const char* FAt;
     const char* FEnd;
 };
+
+namespace {
 
 // Whether another element of an array follows: counted down for a definite one, up to the break for an
 // indefinite one.
@@ -177,40 +184,101 @@ TFieldDef readField(TCborCursor& ACursor, QByteArray& AScratch)
 
 } // namespace
 
+TDataSetCborReader::TDataSetCborReader() = default;
+
+void TDataSetCborReader::Feed(QByteArrayView ABytes)
+{
+    if (FPending.isEmpty()) {
+        FPending = ABytes.sliced(Decode(ABytes)).toByteArray();
+        return;
+    }
+    FPending.append(ABytes);
+    FPending.remove(0, Decode(FPending));
+}
+
+TDataSetColumns TDataSetCborReader::Finish()
+{
+    if (FStage != TStage::Ended)
+        Damaged("unvollständig");
+    FDataSet.columns.Squeeze();
+    return std::move(FDataSet);
+}
+
+qsizetype TDataSetCborReader::Decode(QByteArrayView ABytes)
+{
+    TCborCursor cursor(ABytes);
+    qsizetype used = 0; // up to the end of the last whole unit: the head, a row, the end
+    qint64 rowsLeft = FRowsLeft;
+    const auto done = [&] {
+        used = cursor.At() - ABytes.data();
+        rowsLeft = FRowsLeft;
+    };
+    try {
+        if (FStage == TStage::Head) {
+            DecodeHead(cursor);
+            done();
+        }
+        while (FStage == TStage::Rows) {
+            if (!nextElement(cursor, FRowsLeft)) {
+                FStage = TStage::Ended;
+                done();
+                break;
+            }
+            DecodeRow(cursor);
+            done();
+        }
+        if (FStage == TStage::Ended && !cursor.AtEnd())
+            Damaged("Daten nach dem Ende");
+    } catch (const TNeedMore&) {
+        FDataSet.columns.DropUnfinishedRow();
+        FRowsLeft = rowsLeft;
+    }
+    return used;
+}
+
+void TDataSetCborReader::DecodeHead(TCborCursor& ACursor)
+{
+    if (ACursor.ArrayHead() != 2)
+        Damaged("Aufbau");
+    TFieldDefs fields;
+    QList<TFieldType> types;
+    for (qint64 count = ACursor.ArrayHead(); nextElement(ACursor, count);) {
+        if (fields.size() == MaxFields)
+            Damaged("Spalten");
+        fields.append(readField(ACursor, FScratch));
+        types.append(fields.last().type);
+    }
+    FRowsLeft = ACursor.ArrayHead();
+    FDataSet.fields = std::move(fields);
+    FDataSet.columns = TColumnStore(types);
+    // A claimed count is trusted only as far as the bytes at hand could hold it.
+    if (FRowsLeft > 0)
+        FDataSet.columns.Reserve(std::min<qint64>(FRowsLeft, ACursor.Left()));
+    FStage = TStage::Rows;
+}
+
+void TDataSetCborReader::DecodeRow(TCborCursor& ACursor)
+{
+    const qsizetype fieldCount = FDataSet.fields.size();
+    qint64 values = ACursor.ArrayHead();
+    if (values != Indefinite && values != fieldCount)
+        Damaged("Zeile");
+    qsizetype read = 0;
+    while (nextElement(ACursor, values)) {
+        if (++read > fieldCount)
+            Damaged("Zeile");
+        ACursor.ValueInto(FDataSet.columns, FScratch);
+    }
+    if (read != fieldCount)
+        Damaged("Zeile");
+    FDataSet.columns.EndRow();
+}
+
 TDataSetColumns DecodeDataSetCbor(QByteArrayView ACbor)
 {
-    TCborCursor cursor(ACbor);
-    QByteArray scratch;
-    if (cursor.ArrayHead() != 2)
-        Damaged("Aufbau");
-    TDataSetColumns dataSet;
-    QList<TFieldType> types;
-    for (qint64 fields = cursor.ArrayHead(); nextElement(cursor, fields);) {
-        dataSet.fields.append(readField(cursor, scratch));
-        types.append(dataSet.fields.last().type);
-    }
-    dataSet.columns = TColumnStore(types);
-    qint64 rows = cursor.ArrayHead();
-    if (rows > 0)
-        dataSet.columns.Reserve(rows);
-    while (nextElement(cursor, rows)) {
-        qint64 values = cursor.ArrayHead();
-        if (values != Indefinite && values != dataSet.fields.size())
-            Damaged("Zeile");
-        qsizetype read = 0;
-        while (nextElement(cursor, values)) {
-            if (++read > dataSet.fields.size())
-                Damaged("Zeile");
-            cursor.ValueInto(dataSet.columns, scratch);
-        }
-        if (read != dataSet.fields.size())
-            Damaged("Zeile");
-        dataSet.columns.EndRow();
-    }
-    if (!cursor.AtEnd())
-        Damaged("Daten nach dem Ende");
-    dataSet.columns.Squeeze();
-    return dataSet;
+    TDataSetCborReader reader;
+    reader.Feed(ACbor);
+    return reader.Finish();
 }
 
 } // namespace PacketCodec

@@ -2,14 +2,48 @@
 
 #include "platform/data/ColumnStore.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 namespace PacketCodec {
 
+class TCborCursor;
+
 // The CBOR of a data set, [[FIELD, ...], [ROW, ...]], read straight into a column store by a reader made
-// for it: each value goes from the bytes into its column, texts without a detour through UTF-16. Nothing is
-// trusted: every length is checked against the bytes left, every text for UTF-8, and whatever is not a data
-// set raises EZQError.
+// for it: each value goes from the bytes into its column, texts without a detour through UTF-16. The bytes
+// may come in pieces of any size: each row is decoded as soon as its last byte is in, and only an
+// unfinished row waits for the next piece. Nothing is trusted: every length is checked, every text for
+// UTF-8, and whatever is not a data set raises EZQError.
+class TDataSetCborReader
+{
+public:
+    TDataSetCborReader();
+
+    void Feed(QByteArrayView ABytes);
+    // The data set, once the bytes fed were all of it; EZQError when they ended early.
+    TDataSetColumns Finish();
+
+private:
+    enum class TStage
+    {
+        Head,
+        Rows,
+        Ended
+    };
+
+    // Decodes the whole units at the front of the bytes; gives how many bytes they took.
+    qsizetype Decode(QByteArrayView ABytes);
+    void DecodeHead(TCborCursor& ACursor);
+    void DecodeRow(TCborCursor& ACursor);
+
+    TStage FStage = TStage::Head;
+    TDataSetColumns FDataSet;
+    qint64 FRowsLeft = 0; // or Indefinite
+    QByteArray FPending;  // the bytes of an unfinished unit
+    QByteArray FScratch;
+};
+
+// A whole data set's CBOR at once.
 TDataSetColumns DecodeDataSetCbor(QByteArrayView ACbor);
 
 } // namespace PacketCodec

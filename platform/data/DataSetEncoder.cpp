@@ -38,8 +38,9 @@ struct TDataSetEncoder::TDeflater
     ~TDeflater() { deflateEnd(&stream); }
 };
 
-TDataSetEncoder::TDataSetEncoder(const TFieldDefs& AFields)
-    : FDeflater(std::make_unique<TDeflater>()), FFieldCount(AFields.size())
+TDataSetEncoder::TDataSetEncoder(const TFieldDefs& AFields, TPieceSink ASink, qsizetype APieceBytes)
+    : FDeflater(std::make_unique<TDeflater>()), FSink(std::move(ASink)), FPieceBytes(APieceBytes),
+      FFieldCount(AFields.size())
 {
     FCbor.reserve(std::size_t(CompressEvery) + 4096);
     Head(MajorArray, 2);
@@ -147,8 +148,20 @@ void TDataSetEncoder::EndRow()
 {
     StartRowIfNeeded();
     FInRow = false;
-    if (qsizetype(FCbor.size()) >= CompressEvery)
+    if (qsizetype(FCbor.size()) >= CompressEvery) {
         Compress(false);
+        if (FSink && FDeflater->compressed.size() >= FPieceBytes)
+            HandOutPiece();
+    }
+}
+
+void TDataSetEncoder::HandOutPiece()
+{
+    QByteArray& compressed = FDeflater->compressed;
+    const qsizetype whole = compressed.size() - compressed.size() % 3;
+    QByteArray piece = QByteArray::fromRawData(compressed.constData(), whole).toBase64();
+    compressed.remove(0, whole);
+    FSink(std::move(piece));
 }
 
 void TDataSetEncoder::Compress(bool AFinish)

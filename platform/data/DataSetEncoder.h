@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,13 @@ constexpr int PacketLevel = 3;
 class TDataSetEncoder
 {
 public:
-    explicit TDataSetEncoder(const TFieldDefs& AFields);
+    // The packet's text handed out while it is written: base64 of whole groups of three compressed bytes,
+    // so that the pieces and what Finish returns, put together, are the packet.
+    using TPieceSink = std::function<void(QByteArray ABase64)>;
+
+    // Without a sink the whole packet is kept for Finish; with one, a piece goes out whenever APieceBytes
+    // of compressed bytes are waiting.
+    explicit TDataSetEncoder(const TFieldDefs& AFields, TPieceSink ASink = {}, qsizetype APieceBytes = 0);
     ~TDataSetEncoder();
     TDataSetEncoder(const TDataSetEncoder&) = delete;
     TDataSetEncoder& operator=(const TDataSetEncoder&) = delete;
@@ -32,7 +39,7 @@ public:
     void EndRow();
     // The bytes written so far, before compression.
     qsizetype Size() const { return FWritten + qsizetype(FCbor.size()); }
-    // The packet: base64 of the zlib stream of the CBOR.
+    // The packet (base64 of the zlib stream of the CBOR), or with a sink the rest of it after the pieces.
     QByteArray Finish();
 
 private:
@@ -42,10 +49,13 @@ private:
     void Head(quint8 AMajor, quint64 AValue);
     void Text(QByteArrayView AUtf8);
     void Compress(bool AFinish);
+    void HandOutPiece();
 
     std::string FCbor; // appending single bytes to it costs next to nothing
     qsizetype FWritten = 0;
     std::unique_ptr<TDeflater> FDeflater;
+    TPieceSink FSink;
+    qsizetype FPieceBytes;
     qsizetype FFieldCount;
     bool FInRow = false;
 };

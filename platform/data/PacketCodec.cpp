@@ -1,6 +1,6 @@
 #include "platform/data/PacketCodec.h"
 
-#include "platform/data/DataSetDecoder.h"
+#include "platform/data/DataSetPacketReader.h"
 #include "platform/data/PacketDamage.h"
 #include "platform/json/JsonScanner.h"
 #include "util/ZQError.h"
@@ -277,7 +277,9 @@ QByteArray EncodeDataSet(const TDataSetRows& ADataSet)
 
 TDataSetColumns DecodeDataSetColumns(QByteArrayView ABase64)
 {
-    return DecodeDataSetCbor(fromBase64(ABase64));
+    TDataSetPacketReader reader(MaxInflatedBytes);
+    reader.Feed(ABase64);
+    return reader.Finish();
 }
 
 TDataSetRows DecodeDataSet(QByteArrayView ABase64)

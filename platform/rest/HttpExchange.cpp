@@ -22,10 +22,12 @@ const QString TooLarge =
         .arg(THttpExchange::MaxBodyBytes / (1024 * 1024));
 
 // A chunked body read as it arrives: each call takes the complete chunks at the front of the buffer out
-// of it, so that every byte is looked at once however the body is split.
+// of it, so that every byte is looked at once however the body is split. With a sink the chunks go there.
 class TChunkedBody
 {
 public:
+    explicit TChunkedBody(THttpBodySink* ASink) : FSink(ASink) {}
+
     // True once the last chunk and the trailer are in.
     bool Take(QByteArray& ABuffer)
     {
@@ -50,7 +52,7 @@ public:
                 ABuffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
             if (!ok || size < 0)
                 throw EZQError(Damaged);
-            if (size > THttpExchange::MaxBodyBytes - FBody.size())
+            if (size > THttpExchange::MaxBodyBytes - FSize)
                 throw EZQError(TooLarge);
             if (size == 0) {
                 FTrailer = true;
@@ -59,7 +61,12 @@ public:
             }
             if (ABuffer.size() < lineEnd + 2 + size + 2)
                 return false;
-            FBody += ABuffer.mid(lineEnd + 2, size);
+            const QByteArrayView chunk = QByteArrayView(ABuffer).sliced(lineEnd + 2, size);
+            if (FSink)
+                FSink->Take(chunk);
+            else
+                FBody += chunk;
+            FSize += size;
             pos = lineEnd + 2 + size + 2;
         }
     }
@@ -67,7 +74,9 @@ public:
     QByteArray& Body() { return FBody; }
 
 private:
+    THttpBodySink* FSink;
     QByteArray FBody;
+    qsizetype FSize = 0;
     bool FTrailer = false;
 };
 
@@ -133,7 +142,7 @@ void THttpExchange::Connect(bool ATls, const QString& AHost, int APort, int ATim
 }
 
 std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& ARequest,
-                                                              int ATimeoutMilliseconds)
+                                                              int ATimeoutMilliseconds, THttpBodySink* ASink)
 {
     FBuffer.clear();
     FSocket->write(ARequest);
@@ -171,8 +180,9 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
     FBuffer.remove(0, headEnd + 4);
 
     const bool keepAlive = status.first() == "HTTP/1.1" && answer.Header("connection").toLower() != "close";
+    THttpBodySink* sink = answer.status >= 200 && answer.status <= 202 ? ASink : nullptr;
     if (answer.Header("transfer-encoding").toLower().contains("chunked")) {
-        TChunkedBody body;
+        TChunkedBody body(sink);
         bool complete = false;
         WaitFor([&] { return complete = body.Take(FBuffer); }, remaining());
         if (!complete)
@@ -184,16 +194,31 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
             throw EZQError(Damaged);
         if (size > MaxBodyBytes)
             throw EZQError(TooLarge);
-        WaitFor([&] { return FBuffer.size() >= size; }, remaining());
-        if (FBuffer.size() < size)
+        qsizetype left = size;
+        WaitFor(
+            [&] {
+                if (sink) {
+                    const qsizetype taken = std::min(left, FBuffer.size());
+                    sink->Take(QByteArrayView(FBuffer).first(taken));
+                    FBuffer.remove(0, taken);
+                    left -= taken;
+                }
+                return sink ? left == 0 : FBuffer.size() >= size;
+            },
+            remaining());
+        if (sink ? left > 0 : FBuffer.size() < size)
             throw broken();
-        answer.body = FBuffer.left(size);
+        if (!sink)
+            answer.body = FBuffer.left(size);
     } else if (answer.status >= 200 && answer.status != 204 && answer.status != 304) {
         // No length: the body ends with the connection.
         WaitFor([&] { return FBuffer.size() > MaxBodyBytes; }, remaining());
         if (FSocket->state() != QAbstractSocket::UnconnectedState)
             throw EZQError(FBuffer.size() > MaxBodyBytes ? TooLarge : TimedOut);
-        answer.body = FBuffer;
+        if (sink)
+            sink->Take(FBuffer);
+        else
+            answer.body = FBuffer;
         FSocket.reset();
     }
     if (!keepAlive)
@@ -204,7 +229,8 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
 THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int APort,
                                            const QByteArray& AVerb, const QByteArray& ATarget,
                                            const QList<QPair<QByteArray, QByteArray>>& AHeaders,
-                                           const QByteArray& ABody, int ATimeoutMilliseconds)
+                                           const QByteArray& ABody, int ATimeoutMilliseconds,
+                                           THttpBodySink* ASink)
 {
     QByteArray request = AVerb + ' ' + ATarget + " HTTP/1.1\r\nHost: " + AHost.toUtf8() + ':' +
                          QByteArray::number(APort) + "\r\n";
@@ -219,11 +245,11 @@ THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int 
             Connect(ATls, AHost, APort, ATimeoutMilliseconds);
             FEndpoint = endpoint;
         }
-        if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
+        if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds, ASink))
             return *answer;
         if (kept) {
             Connect(ATls, AHost, APort, ATimeoutMilliseconds); // once more on a fresh connection
-            if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds))
+            if (std::optional<TAnswer> answer = Exchange(request, ATimeoutMilliseconds, ASink))
                 return *answer;
         }
         throw EZQError(QStringLiteral("Connection closed"));

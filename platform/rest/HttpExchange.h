@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QNetworkProxy>
 #include <QObject>
@@ -11,6 +12,17 @@
 #include <optional>
 
 class QSslSocket;
+
+// Takes the body of a successful answer (2xx) while it arrives, instead of it being gathered: a large
+// answer is read while the server still sends it.
+class THttpBodySink
+{
+public:
+    virtual ~THttpBodySink() = default;
+    // The body's next bytes. Never throws: a body it cannot read is its own to report once the answer is in,
+    // so that the connection stays in step with the server.
+    virtual void Take(QByteArrayView ABytes) = 0;
+};
 
 // One HTTP/1.1 request and its answer at a time, over a connection kept between requests (TLS or plain,
 // directly or through an HTTP proxy). The request line carries the target exactly as given: the server
@@ -37,9 +49,10 @@ public:
 
     // Sends the request and waits for the whole answer in a local event loop that takes no user input.
     // Throws EZQError with the network's text when no answer comes (refused, broken, timed out, damaged).
+    // With a sink, a successful answer's body goes there instead of into the answer.
     TAnswer Send(bool ATls, const QString& AHost, int APort, const QByteArray& AVerb,
                  const QByteArray& ATarget, const QList<QPair<QByteArray, QByteArray>>& AHeaders,
-                 const QByteArray& ABody, int ATimeoutMilliseconds);
+                 const QByteArray& ABody, int ATimeoutMilliseconds, THttpBodySink* ASink = nullptr);
 
     // The most an answer's head and body may hold.
     static constexpr qsizetype MaxHeadBytes = 64 * 1024;
@@ -50,7 +63,8 @@ public:
 private:
     void Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
     // None when the connection closed before any byte of an answer.
-    std::optional<TAnswer> Exchange(const QByteArray& ARequest, int ATimeoutMilliseconds);
+    std::optional<TAnswer> Exchange(const QByteArray& ARequest, int ATimeoutMilliseconds,
+                                    THttpBodySink* ASink);
     // Waits until ADone holds or the connection fails or the time is up.
     void WaitFor(const std::function<bool()>& ADone, int ATimeoutMilliseconds);
 

@@ -57,7 +57,7 @@ void TRestConnection::AddCaCertificates(const QList<QSslCertificate>& ACertifica
 }
 
 QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
-                                    const QByteArray& AAccept)
+                                    const QByteArray& AAccept, THttpBodySink* ASink)
 {
     QList<QPair<QByteArray, QByteArray>> headers = {{"Accept", AAccept},
                                                     {"Content-Type", "text/plain;charset=UTF-8"},
@@ -77,7 +77,7 @@ QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& A
     try {
         answer = FExchange.Send(Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0, Host,
                                 Port, AVerb, '/' + (Context + RestContext).toUtf8() + APath, headers, ABody,
-                                TimeoutMilliseconds);
+                                TimeoutMilliseconds, ASink);
     } catch (const EZQError& error) {
         throw ERestTransportError(QStringLiteral("Error in request execution: ") + error.Message());
     }

@@ -37,10 +37,10 @@ public:
     void AddCaPem(const QByteArray& APem) { FCaPems << APem; }
 
     // Sends one request to APath below the REST context (already percent-encoded) and gives the body of a
-    // successful answer. A failure status raises ERestError (of its kind) and drops the session id; a request
-    // without any answer raises ERestTransportError.
+    // successful answer, or hands it to ASink while it arrives. A failure status raises ERestError (of its
+    // kind) and drops the session id; a request without any answer raises ERestTransportError.
     QByteArray Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
-                       const QByteArray& AAccept);
+                       const QByteArray& AAccept, THttpBodySink* ASink = nullptr);
 
 signals:
     // A call is under way (the window shows that it waits) or has ended, however it ended.

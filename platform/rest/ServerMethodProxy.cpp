@@ -32,7 +32,7 @@ const TServerMethodCommand& TServerMethodProxy::Command(const char* AField, cons
 }
 
 QByteArray TServerMethodProxy::Send(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
-                                    const QByteArray& AAccept)
+                                    const QByteArray& AAccept, THttpBodySink* ASink)
 {
     QString method = ACommand.text;
     method.replace(method.indexOf(QLatin1Char('.')), 1, QLatin1Char('/'));
@@ -61,7 +61,7 @@ QByteArray TServerMethodProxy::Send(const TServerMethodCommand& ACommand, const 
         body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), bodyValues}})
                    .toJson(QJsonDocument::Compact);
 
-    return FConnection.Execute(ACommand.verb, path, body, AAccept);
+    return FConnection.Execute(ACommand.verb, path, body, AAccept, ASink);
 }
 
 QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
@@ -74,13 +74,17 @@ QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const 
     return result.toArray();
 }
 
-QByteArray TServerMethodProxy::CallForFirstResult(const TServerMethodCommand& ACommand,
-                                                  const QList<QVariant>& AArguments)
+QByteArrayView TServerMethodProxy::FirstResult(QByteArrayView AAnswer)
 {
-    const QByteArray answer = Send(ACommand, AArguments, "application/JSON");
-    const std::optional<QByteArrayView> result = JsonScanner::MemberText(answer, u"result");
+    const std::optional<QByteArrayView> result = JsonScanner::MemberText(AAnswer, u"result");
     const auto elements = result ? JsonScanner::ArrayElements(*result) : std::nullopt;
     if (!elements || elements->isEmpty())
         throw EZQError(InvalidAnswer);
-    return elements->first().toByteArray();
+    return elements->first();
+}
+
+void TServerMethodProxy::CallInto(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
+                                  THttpBodySink& ASink)
+{
+    Send(ACommand, AArguments, "application/JSON", &ASink);
 }

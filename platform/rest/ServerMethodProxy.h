@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class TRestConnection;
+class THttpBodySink;
 
 // One server method as a proxy prepares it: verb, command text and its parameter table.
 struct TServerMethodCommand
@@ -45,6 +47,8 @@ public:
 
     // The path segment of one text argument: UTF-8, percent-encoded, "." included; null as "null".
     static QByteArray EncodeSegment(const QVariant& AText);
+    // The JSON text of the first value of an answer's "result" array, as the server wrote it.
+    static QByteArrayView FirstResult(QByteArrayView AAnswer);
 
 protected:
     const TServerMethodCommand& Command(const char* AField, const QByteArray& AVerb, const QString& AText,
@@ -54,12 +58,13 @@ protected:
     // QJsonValue.
     QJsonArray Call(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                     const QByteArray& AAccept = "application/JSON");
-    // The JSON text of the first value of the answer's "result" array, as the server wrote it.
-    QByteArray CallForFirstResult(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments);
+    // The whole answer handed to ASink while it arrives, for a reader that knows its form.
+    void CallInto(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
+                  THttpBodySink& ASink);
 
 private:
     QByteArray Send(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
-                    const QByteArray& AAccept);
+                    const QByteArray& AAccept, THttpBodySink* ASink = nullptr);
 
     TRestConnection& FConnection;
     std::map<QByteArray, std::unique_ptr<TServerMethodCommand>> FCommands;

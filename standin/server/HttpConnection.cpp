@@ -55,6 +55,8 @@ THttpConnection::THttpConnection(QSslSocket* ASocket, quint64 AId, const THttpLi
 
 THttpConnection::~THttpConnection()
 {
+    if (FBodyStream)
+        FBodyStream->Abandon();
     ReleaseBudget();
 }
 
@@ -118,8 +120,11 @@ int THttpConnection::HeadRefusal()
 
 void THttpConnection::Reply(const THttpResponse& AResponse)
 {
-    if (FState != TState::Handling && FState != TState::Receiving)
+    if (FState != TState::Handling && FState != TState::Receiving) {
+        if (AResponse.bodyStream)
+            AResponse.bodyStream->Abandon();
         return;
+    }
     ReleaseBudget();
     qint64 length = AResponse.body.size();
     if (!AResponse.bodyFile.isEmpty()) {
@@ -132,8 +137,9 @@ void THttpConnection::Reply(const THttpResponse& AResponse)
         length = FBodyFile->size();
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(AResponse.status) + ' ' +
-                      HttpReasonPhrase(AResponse.status) +
-                      "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
+                      HttpReasonPhrase(AResponse.status) + "\r\n" +
+                      (AResponse.bodyStream ? QByteArray("Transfer-Encoding: chunked\r\n")
+                                            : "Content-Length: " + QByteArray::number(length) + "\r\n");
     for (const auto& [name, value] : AResponse.headers)
         head += name + ": " + value + "\r\n";
     FKeepAlive = FParser.KeepAlive() && !FCloseAfterAnswer;
@@ -143,6 +149,12 @@ void THttpConnection::Reply(const THttpResponse& AResponse)
         FBodyFile.reset();
     } else if (FBodyFile) {
         FFileBytesLeft = length;
+    } else if (AResponse.bodyStream) {
+        FBodyStream = AResponse.bodyStream;
+        FBodyStream->SetNotify(
+            [this] { QMetaObject::invokeMethod(this, &THttpConnection::SendMore, Qt::QueuedConnection); });
+        if (!AResponse.body.isEmpty())
+            FSocket->write(QByteArray::number(AResponse.body.size(), 16) + "\r\n" + AResponse.body + "\r\n");
     } else {
         FSocket->write(AResponse.body);
         FHeld = AResponse.body.size();
@@ -178,8 +190,31 @@ void THttpConnection::SendMore()
         if (FFileBytesLeft == 0)
             FBodyFile.reset();
     }
-    if (!FBodyFile && Pending() == 0)
+    if (FBodyStream && !SendStreamed())
+        return;
+    if (!FBodyFile && !FBodyStream && Pending() == 0)
         AnswerDrained();
+}
+
+bool THttpConnection::SendStreamed()
+{
+    while (FBodyStream && Pending() < StreamPieceBytes) {
+        THttpBodyStream::TTaken taken = FBodyStream->Take(StreamPieceBytes);
+        if (!taken.bytes.isEmpty())
+            FSocket->write(QByteArray::number(taken.bytes.size(), 16) + "\r\n" + taken.bytes + "\r\n");
+        if (taken.ended) {
+            FBodyStream.reset();
+            // A body that broke off must not look whole: the client sees the connection cut.
+            if (!taken.complete) {
+                Close();
+                return false;
+            }
+            FSocket->write("0\r\n\r\n");
+        } else if (taken.bytes.isEmpty()) {
+            break; // the worker has not written more yet; it notifies when it has
+        }
+    }
+    return true;
 }
 
 void THttpConnection::AnswerDrained()
@@ -221,6 +256,10 @@ void THttpConnection::Close()
     FDeadline.stop();
     FState = TState::Closing;
     FBodyFile.reset();
+    if (FBodyStream) {
+        FBodyStream->Abandon();
+        FBodyStream.reset();
+    }
     ReleaseBudget();
     FSocket->abort();
     if (OnClosed) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standin/server/HttpBodyStream.h"
 #include "standin/server/HttpBudget.h"
 #include "standin/server/HttpRequestParser.h"
 
@@ -74,6 +75,9 @@ private:
     int HeadRefusal();
     // Writes more of the answer while little is waiting; after the last byte, the next request.
     void SendMore();
+    // Writes what the worker has streamed as chunks; false when the stream broke off and the connection was
+    // cut.
+    bool SendStreamed();
     void AnswerDrained();
     void WriteStatusAndClose(int AStatus);
     qint64 Pending() const;
@@ -93,6 +97,7 @@ private:
     bool FCloseAfterAnswer = false;
     std::unique_ptr<QFile> FBodyFile;
     qint64 FFileBytesLeft = 0;
+    std::shared_ptr<THttpBodyStream> FBodyStream;
     qint64 FHeld = 0; // taken from the budget for this connection's request body or answer
 };
 

@@ -1,5 +1,7 @@
 #include "standin/server/HttpListener.h"
 
+#include "standin/server/HttpBodyStream.h"
+
 #include <QSslSocket>
 #include <QTimer>
 
@@ -52,4 +54,6 @@ void THttpListener::Reply(quint64 AConnectionId, const THttpResponse& AResponse)
 {
     if (THttpConnection* connection = FConnections.value(AConnectionId))
         connection->Reply(AResponse);
+    else if (AResponse.bodyStream)
+        AResponse.bodyStream->Abandon(); // the worker stops writing for nobody
 }

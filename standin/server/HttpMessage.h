@@ -4,6 +4,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
+
+class THttpBodyStream;
 
 // One HTTP request as the listener received it: the target is the raw path (and query) of the request
 // line, so that every percent-encoded byte reaches the handler as the client sent it.
@@ -35,6 +38,8 @@ struct THttpResponse
     QByteArray body;
     // A file sent as the body instead, streamed in pieces; its size is the answer's length.
     QString bodyFile;
+    // A body written by a worker while it is sent, chunked; it follows `body`, which is its beginning.
+    std::shared_ptr<THttpBodyStream> bodyStream;
     // The answer to a HEAD request: the headers, with the length of the body that a GET would get.
     bool headOnly = false;
     QList<QPair<QByteArray, QByteArray>> headers;

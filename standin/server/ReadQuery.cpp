@@ -5,6 +5,7 @@
 #include "util/ZQError.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSet>
 #include <cstring>
 
@@ -74,6 +75,12 @@ public:
     TBudget& operator=(const TBudget&) = delete;
 
     // Why the statement was stopped; empty when it was not.
+    // Moves the end on by time that was not the statement's own.
+    void Extend(qint64 AMilliseconds)
+    {
+        FDeadline = QDeadlineTimer(FDeadline.remainingTime() + AMilliseconds);
+    }
+
     QString Reason(int ASeconds) const
     {
         if (FStopping)
@@ -124,7 +131,8 @@ TReadQuery::TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std:
     sqlite3_set_authorizer(query, authorize, &FDeniedFunction);
 }
 
-QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, const QString& ASql)
+QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, const QString& ASql,
+                           const PacketCodec::TDataSetEncoder::TPieceSink& ASink)
 {
     FTables.SetUser(AUser);
     TSqliteDb& query = FTables.QueryDb();
@@ -154,9 +162,18 @@ QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, cons
     if (!sqlite3_stmt_readonly(prepared))
         throw EZQError(Refused + QStringLiteral("nur lesende Anweisungen sind erlaubt."));
 
-    const TBudget budget(query, FTables.DataDb(), FLimits.seconds, FStopping);
+    TBudget budget(query, FTables.DataDb(), FLimits.seconds, FStopping);
+    PacketCodec::TDataSetEncoder::TPieceSink timedSink;
+    if (ASink) {
+        timedSink = [&](QByteArray ABase64) {
+            QElapsedTimer waiting;
+            waiting.start();
+            ASink(std::move(ABase64));
+            budget.Extend(waiting.elapsed());
+        };
+    }
     try {
-        return Encode(prepared, ATable);
+        return Encode(prepared, ATable, timedSink);
     } catch (const EZQError&) {
         const QString reason = budget.Reason(FLimits.seconds);
         if (!reason.isEmpty())
@@ -165,7 +182,8 @@ QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, cons
     }
 }
 
-QByteArray TReadQuery::Encode(sqlite3_stmt* AStatement, const QString& ATable)
+QByteArray TReadQuery::Encode(sqlite3_stmt* AStatement, const QString& ATable,
+                              const PacketCodec::TDataSetEncoder::TPieceSink& ASink)
 {
     const auto step = [&] {
         const int status = sqlite3_step(AStatement);
@@ -190,7 +208,7 @@ QByteArray TReadQuery::Encode(sqlite3_stmt* AStatement, const QString& ATable)
         fields << field;
     }
 
-    PacketCodec::TDataSetEncoder encoder(fields);
+    PacketCodec::TDataSetEncoder encoder(fields, ASink, PieceBytes);
     qint64 rows = 0;
     for (; hasRow; hasRow = step()) {
         if (++rows > FLimits.rows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/DataSetEncoder.h"
 #include "platform/data/FieldDef.h"
 #include "standin/server/ScopedTables.h"
 
@@ -26,11 +27,17 @@ public:
 
     // The packet of the rows the statement selects, streamed from SQLite. A column taken from another
     // table than ATable, or computed, is marked joined, the id of ATable as its key; a computed column is
-    // typed by its first row's value.
-    QByteArray Run(const TServerUser& AUser, const QString& ATable, const QString& ASql);
+    // typed by its first row's value. With a sink, the packet goes out through it in pieces of
+    // PieceBytes while the rows are read, and the rest is returned; the time the sink waits for its reader
+    // does not count against the statement's bound.
+    QByteArray Run(const TServerUser& AUser, const QString& ATable, const QString& ASql,
+                   const PacketCodec::TDataSetEncoder::TPieceSink& ASink = {});
+
+    static constexpr qsizetype PieceBytes = 48 * 1024; // compressed: 64 KiB of base64
 
 private:
-    QByteArray Encode(sqlite3_stmt* AStatement, const QString& ATable);
+    QByteArray Encode(sqlite3_stmt* AStatement, const QString& ATable,
+                      const PacketCodec::TDataSetEncoder::TPieceSink& ASink);
 
     TScopedTables FTables;
     TQueryLimits FLimits;

@@ -61,19 +61,34 @@ void TRestServer::Start(quint64 AConnectionId, const QString& AClient, const THt
 {
     ++FRunning[AClient];
     FPool.start([this, AConnectionId, AClient, ARequest] {
-        const THttpResponse response = FService.Handle(ARequest);
+        bool streamed = false;
+        const THttpResponse response = FService.Handle(ARequest, [&](const THttpResponse& AHead) {
+            streamed = true;
+            QMetaObject::invokeMethod(
+                &FListener, [this, AConnectionId, AHead] { FListener.Reply(AConnectionId, AHead); },
+                Qt::QueuedConnection);
+        });
+        // A streamed answer has gone out already; the client's turn ends with its last piece.
         QMetaObject::invokeMethod(
             &FListener,
-            [this, AConnectionId, AClient, response] { Answer(AConnectionId, AClient, response); },
+            [this, AConnectionId, AClient, response, streamed] {
+                Finished(AClient);
+                if (!streamed)
+                    Answer(AConnectionId, response);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void TRestServer::Answer(quint64 AConnectionId, const QString& AClient, const THttpResponse& AResponse)
+void TRestServer::Finished(const QString& AClient)
 {
     if (--FRunning[AClient] <= 0)
         FRunning.remove(AClient);
     StartWaiting(AClient);
+}
+
+void TRestServer::Answer(quint64 AConnectionId, const THttpResponse& AResponse)
+{
     if (AResponse.delayMilliseconds <= 0) {
         FListener.Reply(AConnectionId, AResponse);
         return;

@@ -4,6 +4,7 @@
 #include "platform/data/PacketCodec.h"
 #include "platform/rest/SessionPragma.h"
 #include "standin/server/ChangeApplier.h"
+#include "standin/server/HttpBodyStream.h"
 #include "standin/server/Sqlite.h"
 #include "util/ZQError.h"
 
@@ -26,6 +27,14 @@ struct TRestService::TAnswer
     QString session;
     int delayMilliseconds = 0;
     QByteArray text; // the body as JSON text already, in place of `body`
+};
+
+// How a streamed answer starts: its head carries the request's session.
+struct TRestService::TStreaming
+{
+    const TStartAnswer& start;
+    QString session;
+    bool started = false;
 };
 
 struct TRestService::TThreadDatabases
@@ -82,11 +91,12 @@ TRestService::TThreadDatabases& TRestService::Databases()
     return *FDatabases.localData();
 }
 
-THttpResponse TRestService::Handle(const THttpRequest& ARequest)
+THttpResponse TRestService::Handle(const THttpRequest& ARequest, const TStartAnswer& AStart)
 {
+    TStreaming streaming{AStart, {}};
     TAnswer answer;
     try {
-        answer = Dispatch(ARequest);
+        answer = Dispatch(ARequest, streaming);
     } catch (const EZQError& error) {
         answer = {500, failure(error.Message()), {}, 0};
     } catch (const std::exception& error) {
@@ -94,16 +104,73 @@ THttpResponse TRestService::Handle(const THttpRequest& ARequest)
     } catch (...) {
         answer = {500, failure(QStringLiteral("Interner Fehler des Servers.")), {}, 0};
     }
+    if (streaming.started)
+        return {};
     THttpResponse response;
     response.status = answer.status;
     response.body = answer.text.isEmpty() ? QJsonDocument(answer.body).toJson(QJsonDocument::Compact)
                                           : std::move(answer.text);
-    response.headers = {{"Content-Type", "application/json"}};
-    if (!answer.session.isEmpty())
-        response.headers.append({"Pragma", "dssession=" + answer.session.toLatin1() + ",dssessionexpires=" +
-                                               QByteArray::number(FSessions.IdleMilliseconds())});
+    response.headers = Headers(answer.session);
     response.delayMilliseconds = answer.delayMilliseconds;
     return response;
+}
+
+QList<QPair<QByteArray, QByteArray>> TRestService::Headers(const QString& ASession) const
+{
+    QList<QPair<QByteArray, QByteArray>> headers = {{"Content-Type", "application/json"}};
+    if (!ASession.isEmpty())
+        headers.append({"Pragma", "dssession=" + ASession.toLatin1() + ",dssessionexpires=" +
+                                      QByteArray::number(FSessions.IdleMilliseconds())});
+    return headers;
+}
+
+TRestService::TAnswer TRestService::OneTable(const TServerUser& AUser, const QString& ATable,
+                                             const QString& ASql, TStreaming& AStreaming)
+{
+    // The packet goes into the text as it stands (base64 needs no escaping): a JSON object around its
+    // megabytes would copy them three times.
+    const QByteArray name = QJsonDocument(QJsonArray{ATable}).toJson(QJsonDocument::Compact);
+    const QByteArray prefix = "{\"result\":[{" + name.mid(1, name.size() - 2) + ":\"";
+    const QByteArray suffix = "\"}]}";
+    const auto write = [](THttpBodyStream& AStream, QByteArray AText) {
+        if (!AStream.Write(std::move(AText)))
+            throw EZQError(QStringLiteral("Die Antwort wird nicht mehr abgeholt."));
+    };
+    std::shared_ptr<THttpBodyStream> stream;
+    QByteArray held; // the text's beginning, until it is long enough to be streamed
+    PacketCodec::TDataSetEncoder::TPieceSink sink;
+    if (AStreaming.start) {
+        sink = [&](QByteArray ABase64) {
+            if (stream) {
+                write(*stream, std::move(ABase64));
+                return;
+            }
+            held += ABase64;
+            if (held.size() < StreamAfterBytes)
+                return;
+            THttpResponse head;
+            head.headers = Headers(AStreaming.session);
+            head.body = prefix + std::exchange(held, {});
+            head.bodyStream = stream = std::make_shared<THttpBodyStream>();
+            AStreaming.started = true;
+            AStreaming.start(head);
+        };
+    }
+    try {
+        const QByteArray rest = Databases().query.Run(AUser, ATable, ASql, sink);
+        if (!stream) {
+            TAnswer answer;
+            answer.text = prefix + held + rest + suffix;
+            return answer;
+        }
+        write(*stream, rest + suffix);
+        stream->End(true);
+    } catch (...) {
+        if (stream)
+            stream->End(false);
+        throw;
+    }
+    return {};
 }
 
 std::optional<TServerUser> TRestService::LoadUser(const QString& ACondition, const QVariant& AKey,
@@ -138,7 +205,7 @@ bool TRestService::Admits(const THttpRequest& AHead)
     return user.has_value();
 }
 
-TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest)
+TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest, TStreaming& AStreaming)
 {
     if (FStopping)
         return {503, failure(QStringLiteral("Der Server wird beendet.")), {}, 0};
@@ -191,13 +258,15 @@ TRestService::TAnswer TRestService::Dispatch(const THttpRequest& ARequest)
         FThrottle.Succeeded(ARequest.peer, email);
         session = FSessions.Open(user->id);
     }
-    TAnswer answer = Call(*user, method, arguments, ARequest.body);
+    AStreaming.session = session;
+    TAnswer answer = Call(*user, method, arguments, ARequest.body, AStreaming);
     answer.session = session;
     return answer;
 }
 
 TRestService::TAnswer TRestService::Call(const TServerUser& AUser, const QString& AMethod,
-                                         const QStringList& AArguments, const QByteArray& ABody)
+                                         const QStringList& AArguments, const QByteArray& ABody,
+                                         TStreaming& AStreaming)
 {
     const auto argument = [&](int AIndex) {
         return AArguments.value(AIndex);
@@ -209,15 +278,8 @@ TRestService::TAnswer TRestService::Call(const TServerUser& AUser, const QString
         return {200, result({QString::number(AUser.id)}), {}, 0};
     if (AMethod == QLatin1String("TFFunctionsDatabase.getOrgaID"))
         return {200, result({QString::number(AUser.orgaId)}), {}, 0};
-    if (AMethod == QLatin1String("TFFunctionsDatabase.getOneTable") && AArguments.size() == 2) {
-        const QByteArray packet = databases.query.Run(AUser, argument(0), argument(1));
-        // The packet goes into the text as it stands (base64 needs no escaping): a JSON object around its
-        // megabytes would copy them three times.
-        const QByteArray name = QJsonDocument(QJsonArray{argument(0)}).toJson(QJsonDocument::Compact);
-        TAnswer answer;
-        answer.text = "{\"result\":[{" + name.mid(1, name.size() - 2) + ":\"" + packet + "\"}]}";
-        return answer;
-    }
+    if (AMethod == QLatin1String("TFFunctionsDatabase.getOneTable") && AArguments.size() == 2)
+        return OneTable(AUser, argument(0), argument(1), AStreaming);
     if (AMethod == QLatin1String("TFFunctionsDatabase.\"postSelecedTable\"") && AArguments.size() == 1) {
         QJsonParseError parseError;
         const QJsonDocument body = QJsonDocument::fromJson(ABody, &parseError);

@@ -1,3 +1,4 @@
+#include "platform/data/DataSetPacketReader.h"
 #include "platform/data/PacketCodec.h"
 #include "util/ZQError.h"
 
@@ -23,6 +24,33 @@ TDataSetRows sampleDataSet()
         {-2147483647 - 1, QString(), false, QVariant(), "\U0001F600"},
         {2147483647, "", QVariant(), QDateTime(QDate(1999, 1, 1), QTime(0, 0), Qt::UTC), QVariant()}};
     return rows;
+}
+
+// Rows of every kind of value, their texts of many lengths and hardly compressible: the packet's CBOR
+// runs over several of the inflater's buffers.
+TDataSetRows manyRows(int ACount)
+{
+    QRandomGenerator random(17);
+    TDataSetRows rows = sampleDataSet();
+    for (int i = 0; i < ACount; ++i) {
+        QString text;
+        for (int length = int(random.bounded(120)); length > 0; --length)
+            text += QChar(u'a' + char16_t(random.bounded(26)));
+        rows.rows.append({i, i % 7 == 0 ? QVariant() : QVariant(text + QStringLiteral("ß")), i % 2 == 0,
+                          QDateTime(QDate(2026, 1, 1).addDays(i % 365), QTime(i % 24, 0)),
+                          QString::number(i)});
+    }
+    return rows;
+}
+
+// A packet read from pieces of AStep characters.
+TDataSetRows readInPieces(QByteArrayView APacket, qsizetype AStep)
+{
+    PacketCodec::TDataSetPacketReader reader(PacketCodec::MaxInflatedBytes);
+    for (qsizetype at = 0; at < APacket.size(); at += AStep)
+        reader.Feed(APacket.sliced(at, std::min(AStep, APacket.size() - at)));
+    TDataSetColumns columns = reader.Finish();
+    return {columns.fields, columns.ToRows().rows};
 }
 
 QByteArray packed(const QByteArray& ACbor)
@@ -218,6 +246,69 @@ private slots:
         cbor = PacketCodec::Inflate(cbor);
         for (qsizetype cut = 0; cut < cbor.size(); ++cut)
             QVERIFY_THROWS_EXCEPTION(EZQError, PacketCodec::DecodeDataSet(packed(cbor.left(cut))));
+    }
+
+    // A packet read while its text arrives gives what it gives whole, however the pieces split it: inside a
+    // base64 group, a zlib block, a row, a text.
+    void piecesGiveTheWhole_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("step");
+        QTest::addRow("a character at a time") << 40 << 1;
+        QTest::addRow("odd pieces") << 8000 << 7;
+        QTest::addRow("base64 groups") << 8000 << 4096;
+        QTest::addRow("large pieces") << 8000 << 65537;
+    }
+
+    void piecesGiveTheWhole()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, step);
+        const TDataSetRows dataSet = manyRows(rows);
+        const QByteArray packet = PacketCodec::EncodeDataSet(dataSet);
+        if (rows > 1000) // more than the inflater hands out at a time
+            QVERIFY(PacketCodec::Inflate(QByteArray::fromBase64(packet)).size() > 512 * 1024);
+        QCOMPARE(readInPieces(packet, step), dataSet);
+    }
+
+    // Counted rows, as other writers send them, are counted across the pieces too.
+    void countedRowsInPieces()
+    {
+        const QByteArray cbor = oneColumn(
+            quint64(TFieldType::Integer),
+            [](QCborStreamWriter& AWriter) {
+                for (int i = 0; i < 300; ++i) {
+                    AWriter.startArray(1);
+                    AWriter.append(i * 1000);
+                    AWriter.endArray();
+                }
+            },
+            300);
+        const TDataSetRows whole = PacketCodec::DecodeDataSet(packed(cbor));
+        QCOMPARE(whole.rows.size(), 300);
+        PacketCodec::TDataSetCborReader reader;
+        for (const char byte : cbor)
+            reader.Feed(QByteArrayView(&byte, 1));
+        QCOMPARE(reader.Finish().ToRows(), whole);
+        QCOMPARE(readInPieces(packed(cbor), 1), whole);
+    }
+
+    // Pieces cannot make a damaged packet whole: what follows the last group, a cut, bytes after the end.
+    void piecesOfDamagedPacketsAreRefused_data()
+    {
+        const QByteArray packet = PacketCodec::EncodeDataSet(sampleDataSet());
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("a group after the padding") << packet + "QUJD";
+        QTest::addRow("cut in the stream") << packet.left(packet.size() / 2 / 4 * 4);
+        QTest::addRow("a second stream") << packet + packet;
+        QTest::addRow("not base64") << "eJ*" + packet.mid(3);
+    }
+
+    void piecesOfDamagedPacketsAreRefused()
+    {
+        QFETCH(QByteArray, text);
+        for (const qsizetype step : {qsizetype(1), qsizetype(5), text.size()})
+            QVERIFY_THROWS_EXCEPTION(EZQError, readInPieces(text, step));
     }
 
     // Damaged packets are refused with the codec's error or read as a well-formed data set (every row as wide
