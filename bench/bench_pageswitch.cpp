@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int SettleMilliseconds = 500;
+
 double elapsedMilliseconds(const std::function<void()>& AWork)
 {
     QElapsedTimer clock;
@@ -26,6 +28,16 @@ double elapsedMilliseconds(const std::function<void()>& AWork)
     AWork();
     QCoreApplication::processEvents(); // what the switch left to the event loop (painting) counts too
     return clock.nsecsElapsed() / 1e6;
+}
+
+// Lets the home page's news load in the background (its browser's processes share the machine's cores)
+// end before the next measurement: only what a switch itself costs is measured.
+void settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < SettleMilliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 } // namespace
@@ -58,12 +70,16 @@ int main(int argc, char* argv[])
     QList<double> switches, settings, loads;
     for (int round = 0; round < rounds; ++round) {
         main.OpenPage(TFPageMain::P1_Home);
+        settle();
         switches << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P3_Costumers); });
         // The page's work area is made at its first showing.
         const auto* list = main.Child<TListView>(QStringLiteral("LV_Customer"), QStringLiteral("FCustomer"));
         listed = int(list->View()->model()->rowCount());
         main.OpenPage(TFPageMain::P1_Home);
+        settle();
         settings << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P5_Config); });
+        main.OpenPage(TFPageMain::P1_Home);
+        settle();
         loads << elapsedMilliseconds([&] {
             bare.getOneTable(ZQParams::TableCustomer,
                              QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), QString());
