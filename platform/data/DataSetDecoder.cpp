@@ -204,6 +204,13 @@ TDataSetColumns TDataSetCborReader::Finish()
     return std::move(FDataSet);
 }
 
+TDataSetColumns TDataSetCborReader::TakeRows()
+{
+    TDataSetColumns rows{FDataSet.fields, std::exchange(FDataSet.columns, TColumnStore(FTypes))};
+    rows.columns.Squeeze();
+    return rows;
+}
+
 qsizetype TDataSetCborReader::Decode(QByteArrayView ABytes)
 {
     TCborCursor cursor(ABytes);
@@ -251,6 +258,7 @@ void TDataSetCborReader::DecodeHead(TCborCursor& ACursor)
     FRowsLeft = ACursor.ArrayHead();
     FDataSet.fields = std::move(fields);
     FDataSet.columns = TColumnStore(types);
+    FTypes = std::move(types);
     // A claimed count is trusted only as far as the bytes at hand could hold it.
     if (FRowsLeft > 0)
         FDataSet.columns.Reserve(std::min<qint64>(FRowsLeft, ACursor.Left()));

@@ -22,6 +22,8 @@ public:
     void Feed(QByteArrayView ABytes);
     // The data set, once the bytes fed were all of it; EZQError when they ended early.
     TDataSetColumns Finish();
+    // The rows read so far, taken out (whole rows only); the reader goes on with none.
+    TDataSetColumns TakeRows();
 
 private:
     enum class TStage
@@ -38,6 +40,7 @@ private:
 
     TStage FStage = TStage::Head;
     TDataSetColumns FDataSet;
+    QList<TFieldType> FTypes;
     qint64 FRowsLeft = 0; // or Indefinite
     QByteArray FPending;  // the bytes of an unfinished unit
     QByteArray FScratch;

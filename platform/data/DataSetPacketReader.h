@@ -22,6 +22,8 @@ public:
     void Feed(QByteArrayView ABase64);
     // The data set; EZQError when the packet is damaged, cut short or goes on after its end.
     TDataSetColumns Finish();
+    // The rows read so far, taken out; the reader goes on with none.
+    TDataSetColumns TakeRows() { return FCbor.TakeRows(); }
 
 private:
     struct TInflater;

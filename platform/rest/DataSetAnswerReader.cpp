@@ -90,6 +90,8 @@ void TDataSetAnswerReader::Take(QByteArrayView ABytes)
         return;
     try {
         Read(ABytes);
+        if (FRowsHandler && FPacket)
+            HandOver(FList.size(), FPacket->TakeRows());
     } catch (const EZQError& error) {
         FError = error.Message();
         FStage = TStage::Failed;
@@ -193,9 +195,20 @@ QByteArrayView TDataSetAnswerReader::ReadPacket(QByteArrayView ABytes)
 
 void TDataSetAnswerReader::EndPacket()
 {
-    FList.append({FName, FPacket->Finish()});
+    TDataSetColumns dataSet = FPacket->Finish();
     FPacket.reset();
     FStage = TStage::Between;
+    if (FRowsHandler) {
+        HandOver(FList.size(), dataSet);
+        dataSet.columns = {};
+    }
+    FList.append({FName, std::move(dataSet)});
+}
+
+void TDataSetAnswerReader::HandOver(qsizetype AIndex, const TDataSetColumns& ARows)
+{
+    if (ARows.columns.RowCount() > 0)
+        FRowsHandler(AIndex, ARows);
 }
 
 TDecodedDataSetList TDataSetAnswerReader::Finish()
@@ -204,8 +217,14 @@ TDecodedDataSetList TDataSetAnswerReader::Finish()
     case TStage::Failed:
         throw EZQError(FError);
     case TStage::Head:
-    case TStage::Gathering:
-        return PacketCodec::DataSetListFromText(TServerMethodProxy::FirstResult(FFrame));
+    case TStage::Gathering: {
+        FList = PacketCodec::DataSetListFromText(TServerMethodProxy::FirstResult(FFrame));
+        for (qsizetype i = 0; FRowsHandler && i < FList.size(); ++i) {
+            HandOver(i, FList[i].second);
+            FList[i].second.columns = {};
+        }
+        return std::move(FList);
+    }
     case TStage::Packet:
     case TStage::Escape:
         PacketCodec::Damaged("unvollständig");

@@ -4,6 +4,7 @@
 #include "platform/data/DataSetPacketReader.h"
 #include "platform/rest/HttpExchange.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,13 @@
 class TDataSetAnswerReader : public THttpBodySink
 {
 public:
+    // Takes the rows of the data set AIndex as they are read, for a caller that passes them on and keeps
+    // none: the rows it has taken may be followed by an error.
+    using TRowsHandler = std::function<void(qsizetype AIndex, const TDataSetColumns& ARows)>;
+
+    // With a handler, the rows go there and the data sets Finish gives hold none.
+    explicit TDataSetAnswerReader(TRowsHandler AHandler = {}) : FRowsHandler(std::move(AHandler)) {}
+
     void Take(QByteArrayView ABytes) override;
     // The data sets, in the order of the text; EZQError when the answer is no container of whole packets.
     TDecodedDataSetList Finish();
@@ -37,7 +45,9 @@ private:
     bool StartPacket(bool AFirst);
     QByteArrayView ReadPacket(QByteArrayView ABytes);
     void EndPacket();
+    void HandOver(qsizetype AIndex, const TDataSetColumns& ARows);
 
+    TRowsHandler FRowsHandler;
     TStage FStage = TStage::Head;
     QByteArray FFrame; // the text outside the packets not yet read, or the whole answer when gathering
     QString FName;

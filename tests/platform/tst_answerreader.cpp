@@ -85,6 +85,40 @@ private slots:
         }
     }
 
+    // A caller that passes rows on gets them while they come, in order, each once, and keeps none.
+    void rowsGoToTheHandlerWhileTheyCome_data()
+    {
+        const QByteArray packet = PacketCodec::EncodeDataSet(customers());
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("inPieces");
+        QTest::addRow("read while it arrives")
+            << "{\"result\":[{\"A\":\"" + packet + "\",\"B\":\"" + packet + "\"}]}" << true;
+        QTest::addRow("read whole at the end")
+            << "{\"x\":0,\"result\":[{\"A\":\"" + packet + "\",\"B\":\"" + packet + "\"}]}" << false;
+    }
+
+    void rowsGoToTheHandlerWhileTheyCome()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, inPieces);
+        QList<TRowValues> rows[2];
+        int handOvers = 0;
+        TDataSetAnswerReader reader([&](qsizetype AIndex, const TDataSetColumns& ARows) {
+            QVERIFY(AIndex == 0 || AIndex == 1);
+            rows[AIndex] += ARows.ToRows().rows;
+            ++handOvers;
+        });
+        for (qsizetype at = 0; at < answer.size(); at += 64)
+            reader.Take(QByteArrayView(answer).sliced(at, std::min<qsizetype>(64, answer.size() - at)));
+        const TDecodedDataSetList sets = reader.Finish();
+        QCOMPARE(sets.size(), 2);
+        QCOMPARE(sets[1].second.fields, customers().fields);
+        QCOMPARE(sets[0].second.columns.RowCount() + sets[1].second.columns.RowCount(), 0);
+        QCOMPARE(rows[0], customers().rows);
+        QCOMPARE(rows[1], customers().rows);
+        QCOMPARE(handOvers > 2, inPieces);
+    }
+
     void damagedAnswersAreReportedAtTheEnd_data()
     {
         const QByteArray packet = PacketCodec::EncodeDataSet(customers());

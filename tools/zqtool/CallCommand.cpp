@@ -136,10 +136,14 @@ QString answerOf(TRestConnection& AConnection, const QString& AMethod, const TTo
     if (AMethod == QLatin1String("getUserID"))
         return functions.getUserID() + QLatin1Char('\n');
     if (AMethod == QLatin1String("getOneTable")) {
-        const TDecodedDataSetList sets =
-            functions.getOneTable(argument(1, "table name"), argument(2, "SQL text"));
-        if (!sets.isEmpty())
-            writeRowsAsJsonLines(sets.first().second);
+        // The rows of the first data set are written as they arrive, so that the tool holds a piece of them
+        // at a time, however many there are.
+        TDataSetAnswerReader reader([](qsizetype AIndex, const TDataSetColumns& ARows) {
+            if (AIndex == 0)
+                writeRowsAsJsonLines(ARows);
+        });
+        functions.getOneTableInto(argument(1, "table name"), argument(2, "SQL text"), reader);
+        reader.Finish();
         return {};
     }
     if (AMethod == QLatin1String("postSelecedTable")) {
