@@ -154,7 +154,7 @@ void THttpConnection::Reply(const THttpResponse& AResponse)
         FBodyStream->SetNotify(
             [this] { QMetaObject::invokeMethod(this, &THttpConnection::SendMore, Qt::QueuedConnection); });
         if (!AResponse.body.isEmpty())
-            FSocket->write(QByteArray::number(AResponse.body.size(), 16) + "\r\n" + AResponse.body + "\r\n");
+            WriteChunk(AResponse.body);
     } else {
         FSocket->write(AResponse.body);
         FHeld = AResponse.body.size();
@@ -196,12 +196,19 @@ void THttpConnection::SendMore()
         AnswerDrained();
 }
 
+void THttpConnection::WriteChunk(const QByteArray& ABytes)
+{
+    FSocket->write(QByteArray::number(ABytes.size(), 16) + "\r\n");
+    FSocket->write(ABytes);
+    FSocket->write("\r\n");
+}
+
 bool THttpConnection::SendStreamed()
 {
     while (FBodyStream && Pending() < StreamPieceBytes) {
         THttpBodyStream::TTaken taken = FBodyStream->Take(StreamPieceBytes);
         if (!taken.bytes.isEmpty())
-            FSocket->write(QByteArray::number(taken.bytes.size(), 16) + "\r\n" + taken.bytes + "\r\n");
+            WriteChunk(taken.bytes);
         if (taken.ended) {
             FBodyStream.reset();
             // A body that broke off must not look whole: the client sees the connection cut.

@@ -78,6 +78,7 @@ private:
     // Writes what the worker has streamed as chunks; false when the stream broke off and the connection was
     // cut.
     bool SendStreamed();
+    void WriteChunk(const QByteArray& ABytes);
     void AnswerDrained();
     void WriteStatusAndClose(int AStatus);
     qint64 Pending() const;
