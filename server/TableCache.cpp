@@ -82,8 +82,9 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
 {
     TDataTable& table = Table(ATablename);
     // The answer first, decoded while it arrives: a load that cannot reach the server or gets a damaged
-    // answer leaves the table as it was.
+    // or empty answer leaves the table as it was.
     TDecodedDataSetList answer = Fetch(ATablename, ASQL);
+    TDataSetColumns& rows = firstDataSet(answer, ATablename);
     if (TMemTable* descriptor = Descriptor(table.objectName())) {
         descriptor->FSQL = ASQL;
         descriptor->FOrder = AOrderBY;
@@ -93,7 +94,6 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
         // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
         table.Close();
         table.SetIndexFieldNames(AOrderBY);
-        TDataSetColumns& rows = firstDataSet(answer, ATablename);
         MakeFieldNamesUnique(rows.fields);
 
         // The answer decides the columns: those it lacks go, those it brings come.

@@ -195,20 +195,41 @@ private slots:
                 "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es sp\u00E4ter nochmals"));
     }
 
-    // Rows that cannot be had leave the table as it was, with the user's words.
-    void aLoadThatCannotReachTheServerKeepsTheTable()
+    // Rows that cannot be had leave the table as it was, with the user's words: no server, or a server
+    // that answers without a table (an empty body answer would be no table either).
+    void aLoadThatGetsNoRowsKeepsTheTable_data()
     {
+        QTest::addColumn<QString>("answer"); // empty: nobody listens
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("unreachable") << QString()
+                                     << "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es "
+                                        "sp\u00E4ter nochmals";
+        QTest::addRow("no data set") << R"({"result":[null]})"
+                                     << "Der Server hat für die Tabelle \"Customer\" keine Daten geliefert.";
+    }
+
+    void aLoadThatGetsNoRowsKeepsTheTable()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
         logIn(QStringLiteral("admin@ps-nord.de"));
         TDataTable& customers = loadCustomers();
         const int rows = customers.RecordCount();
         QVERIFY(rows > 0);
-        FServCon->RestCon().Port = closedPort();
-        QCOMPARE(
-            errorOf([&] { loadCustomers(); }),
-            QStringLiteral(
-                "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es sp\u00E4ter nochmals"));
+        QProcess server;
+        if (answer.isEmpty()) {
+            FServCon->RestCon().Port = closedPort();
+        } else {
+            server.start("python3", {QStringLiteral(FIXED_ANSWER_SERVER), "200", answer});
+            QVERIFY(server.waitForReadyRead(10000));
+            FServCon->RestCon().Protocol = QStringLiteral("http");
+            FServCon->RestCon().Port = server.readLine().trimmed().mid(5).toInt();
+        }
+        QCOMPARE(errorOf([&] { loadCustomers(); }), shown);
         QVERIFY(customers.Active());
         QCOMPARE(customers.RecordCount(), rows);
+        server.kill();
+        server.waitForFinished();
     }
 
     void expiredSessionIsRenewedOnce()
