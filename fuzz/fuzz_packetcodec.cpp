@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
 {
     const QByteArray bytes(reinterpret_cast<const char*>(AData), qsizetype(ASize));
     for (const QByteArray& packet : {bytes, PacketCodec::Deflate(bytes).toBase64()}) {
-        if (readInPieces(packet, 1 + (ASize > 0 ? AData[0] % 32 : 0)) != readInPieces(packet, packet.size() + 1))
+        if (readInPieces(packet, 1 + (ASize > 0 ? AData[0] % 32 : 0)) !=
+            readInPieces(packet, packet.size() + 1))
             __builtin_trap();
         try {
             PacketCodec::DecodeChangeLog(packet);

@@ -206,9 +206,8 @@ TDataSetColumns TDataSetCborReader::Finish()
 
 TDataSetColumns TDataSetCborReader::TakeRows()
 {
-    TDataSetColumns rows{FDataSet.fields, std::exchange(FDataSet.columns, TColumnStore(FTypes))};
-    rows.columns.Squeeze();
-    return rows;
+    // No squeeze: the rows taken are passed on and dropped at once.
+    return {FDataSet.fields, std::exchange(FDataSet.columns, TColumnStore(FTypes))};
 }
 
 qsizetype TDataSetCborReader::Decode(QByteArrayView ABytes)
@@ -280,13 +279,6 @@ void TDataSetCborReader::DecodeRow(TCborCursor& ACursor)
     if (read != fieldCount)
         Damaged("Zeile");
     FDataSet.columns.EndRow();
-}
-
-TDataSetColumns DecodeDataSetCbor(QByteArrayView ACbor)
-{
-    TDataSetCborReader reader;
-    reader.Feed(ACbor);
-    return reader.Finish();
 }
 
 } // namespace PacketCodec

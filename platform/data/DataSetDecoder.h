@@ -46,7 +46,4 @@ private:
     QByteArray FScratch;
 };
 
-// A whole data set's CBOR at once.
-TDataSetColumns DecodeDataSetCbor(QByteArrayView ACbor);
-
 } // namespace PacketCodec

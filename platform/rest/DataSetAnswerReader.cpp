@@ -82,6 +82,15 @@ TMatch all(TSteps... ASteps)
     return match;
 }
 
+// `} ] }` and nothing but white space after it: No as soon as the text is anything else.
+TMatch closingFrame(QByteArrayView AText)
+{
+    TFrameScanner end(AText);
+    const TMatch closing = all([&] { return end.Literal("}"); }, [&] { return end.Literal("]"); },
+                               [&] { return end.Literal("}"); });
+    return closing == TMatch::Yes && !end.AtEnd() ? TMatch::No : closing;
+}
+
 } // namespace
 
 void TDataSetAnswerReader::Take(QByteArrayView ABytes)
@@ -135,9 +144,7 @@ void TDataSetAnswerReader::Read(QByteArrayView ABytes)
                 PacketCodec::Damaged("Container erwartet");
             break;
         case TStage::Gathering:
-            if (ABytes.size() > THttpExchange::MaxBodyBytes - FFrame.size())
-                PacketCodec::Damaged("zu groß");
-            FFrame.append(ABytes);
+            FFrame.append(ABytes); // bounded by the exchange, which refuses an answer beyond its size
             ABytes = {};
             break;
         case TStage::Failed:
@@ -162,10 +169,7 @@ bool TDataSetAnswerReader::StartPacket(bool AFirst)
         // The end of the container is told by Finish; here only the next member is looked for.
         match = all([&] { return scanner.Literal(","); }, [&] { return scanner.MemberStart(FName); });
         if (match == TMatch::No) {
-            TFrameScanner end(FFrame);
-            const TMatch closing = all([&] { return end.Literal("}"); }, [&] { return end.Literal("]"); },
-                                       [&] { return end.Literal("}"); });
-            if (closing == TMatch::No || (closing == TMatch::Yes && !end.AtEnd()))
+            if (closingFrame(FFrame) == TMatch::No)
                 PacketCodec::Damaged("Container erwartet");
         }
     }
@@ -231,10 +235,7 @@ TDecodedDataSetList TDataSetAnswerReader::Finish()
     case TStage::Between:
         break;
     }
-    TFrameScanner end(FFrame);
-    const TMatch closing = all([&] { return end.Literal("}"); }, [&] { return end.Literal("]"); },
-                               [&] { return end.Literal("}"); });
-    if (closing != TMatch::Yes || !end.AtEnd())
+    if (closingFrame(FFrame) != TMatch::Yes)
         PacketCodec::Damaged("Container erwartet");
     return std::move(FList);
 }

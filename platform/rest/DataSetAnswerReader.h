@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 // The answer of a method that gives a data-set container, {"result":[{NAME:PACKET, ...}]}, read while it
 // arrives: each packet is decoded while its text comes in, so that the tables are whole the moment the
