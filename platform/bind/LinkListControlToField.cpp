@@ -5,6 +5,8 @@
 #include "platform/bind/ListControl.h"
 #include "platform/data/DataTable.h"
 
+#include <QPointer>
+
 TLinkListControlToField::TLinkListControlToField(TBindSource* ASource, const QString& AFieldName,
                                                  const QString& ADetailFieldName, TListControl* AControl,
                                                  QObject* AParent)
@@ -34,20 +36,34 @@ void TLinkListControlToField::SetActive(bool AActive)
     Fill();
 }
 
+namespace {
+
+// The texts of one field of the table's shown rows, read when the list draws them. The list is filled anew
+// after every change of the rows or columns; until then a row or field that is gone reads as empty.
+std::function<QString(int)> FieldTexts(TDataTable* ATable, const QString& AFieldName)
+{
+    const int field = ATable->FieldIndex(AFieldName);
+    return [table = QPointer<TDataTable>(ATable), field](int ARow) {
+        if (!table || !table->Active() || field < 0 || field >= table->Fields().size() || ARow < 0 ||
+            ARow >= table->RecordCount())
+            return QString();
+        return table->ValueAt(ARow, field).toString();
+    };
+}
+
+} // namespace
+
 void TLinkListControlToField::Fill()
 {
-    QList<TListItem> items;
+    TListItemSource items;
     TDataTable* table = Table();
     if (FActive && table && table->Active()) {
-        const int field = table->FieldIndex(FFieldName);
-        const int detail = FDetailFieldName.isEmpty() ? -1 : table->FieldIndex(FDetailFieldName);
-        items.reserve(table->RecordCount());
-        for (int row = 0; row < table->RecordCount(); ++row) {
-            items.append({field >= 0 ? table->ValueAt(row, field).toString() : QString(),
-                          detail >= 0 ? table->ValueAt(row, detail).toString() : QString()});
-        }
+        items.count = table->RecordCount();
+        items.text = FieldTexts(table, FFieldName);
+        if (!FDetailFieldName.isEmpty())
+            items.detail = FieldTexts(table, FDetailFieldName);
     }
-    FControl->SetListItems(items);
+    FControl->SetItemSource(std::move(items));
     FollowCursor();
 }
 

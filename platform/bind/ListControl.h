@@ -13,13 +13,24 @@ struct TListItem
     bool operator==(const TListItem&) const = default;
 };
 
+// The items of a list where they are kept: their number, and each item's text and detail on demand. A list
+// of thousands of rows asks only for those it draws. An index at or beyond the end gives an empty text.
+struct TListItemSource
+{
+    int count = 0;
+    std::function<QString(int AIndex)> text;
+    std::function<QString(int AIndex)> detail; // empty: the items have no detail
+};
+
 // What a list binding needs of a list or combo box.
 class TListControl
 {
 public:
     virtual ~TListControl() = default;
 
-    virtual void SetListItems(const QList<TListItem>& AItems) = 0;
+    virtual void SetItemSource(TListItemSource AItems) = 0;
+    // Items held by the list itself.
+    void SetListItems(QList<TListItem> AItems);
     // Marks the item at AIndex (-1: none) as the current one, without telling OnItemChosen.
     virtual void SetCurrentItem(int AIndex) = 0;
 

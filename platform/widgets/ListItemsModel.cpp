@@ -1,6 +1,6 @@
 #include "platform/widgets/ListItemsModel.h"
 
-void TListItemsModel::SetItems(QList<TListItem> AItems)
+void TListItemsModel::SetItems(TListItemSource AItems)
 {
     beginResetModel();
     FItems = std::move(AItems);
@@ -9,14 +9,16 @@ void TListItemsModel::SetItems(QList<TListItem> AItems)
 
 int TListItemsModel::rowCount(const QModelIndex& AParent) const
 {
-    return AParent.isValid() ? 0 : int(FItems.size());
+    return AParent.isValid() ? 0 : FItems.count;
 }
 
 QVariant TListItemsModel::data(const QModelIndex& AIndex, int ARole) const
 {
-    if (!AIndex.isValid() || AIndex.row() >= FItems.size())
+    if (!AIndex.isValid() || AIndex.row() >= FItems.count)
         return {};
-    if (ARole == Qt::DisplayRole || ARole == Qt::EditRole)
-        return FItems[AIndex.row()].text;
-    return ARole == DetailRole ? QVariant(FItems[AIndex.row()].detail) : QVariant();
+    if ((ARole == Qt::DisplayRole || ARole == Qt::EditRole) && FItems.text)
+        return FItems.text(AIndex.row());
+    if (ARole == DetailRole)
+        return FItems.detail ? FItems.detail(AIndex.row()) : QString();
+    return {};
 }

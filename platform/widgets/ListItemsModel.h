@@ -4,8 +4,8 @@
 
 #include <QAbstractListModel>
 
-// The items of a list as a model: each a text (the display role) and its detail (DetailRole). The items
-// are kept as given, one string pair each, and are replaced all at once.
+// The items of a list as a model: each a text (the display role) and its detail (DetailRole), read from
+// their source when asked for, and replaced all at once.
 class TListItemsModel : public QAbstractListModel
 {
 public:
@@ -13,11 +13,11 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void SetItems(QList<TListItem> AItems);
+    void SetItems(TListItemSource AItems);
 
     int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
     QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
 
 private:
-    QList<TListItem> FItems;
+    TListItemSource FItems;
 };

@@ -129,10 +129,10 @@ void TListView::showEvent(QShowEvent* AEvent)
     FSearch->setClearButtonEnabled(true);
 }
 
-void TListView::SetListItems(const QList<TListItem>& AItems)
+void TListView::SetItemSource(TListItemSource AItems)
 {
     const QScopedValueRollback setting(FSettingItems, true);
-    FItems->SetItems(AItems);
+    FItems->SetItems(std::move(AItems));
 }
 
 void TListView::SetCurrentItem(int AIndex)

@@ -22,7 +22,7 @@ class TListView : public QWidget, public TListControl
 public:
     explicit TListView(QWidget* AParent = nullptr);
 
-    void SetListItems(const QList<TListItem>& AItems) override;
+    void SetItemSource(TListItemSource AItems) override;
     void SetCurrentItem(int AIndex) override;
 
     // Gives every item a button at its right with this text in this colour; empty removes the buttons.

@@ -23,12 +23,16 @@ TMyComboBox::TMyComboBox(QWidget* AParent) : QComboBox(AParent)
             }));
 }
 
-void TMyComboBox::SetListItems(const QList<TListItem>& AItems)
+void TMyComboBox::SetItemSource(TListItemSource AItems)
 {
+    // The box keeps its own texts: it searches them as the user types.
+    QStringList texts;
+    texts.reserve(AItems.count);
+    for (int index = 0; index < AItems.count; ++index)
+        texts.append(AItems.text ? AItems.text(index) : QString());
     const QSignalBlocker quiet(this);
     clear();
-    for (const TListItem& item : AItems)
-        addItem(item.text);
+    addItems(texts);
 }
 
 void TMyComboBox::SetCurrentItem(int AIndex)

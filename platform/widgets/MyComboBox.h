@@ -16,7 +16,7 @@ class TMyComboBox : public QComboBox, public TListControl
 public:
     explicit TMyComboBox(QWidget* AParent = nullptr);
 
-    void SetListItems(const QList<TListItem>& AItems) override;
+    void SetItemSource(TListItemSource AItems) override;
     void SetCurrentItem(int AIndex) override;
 
     const QString& Keys() const { return FKeys; }

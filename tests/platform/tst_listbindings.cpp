@@ -1,5 +1,6 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
+#include "platform/widgets/ListItemsModel.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MyComboBox.h"
 
@@ -83,6 +84,36 @@ private slots:
         list.SearchBox()->clear();
         QCOMPARE(list.ShownItems(), (QList<int>{0, 1, 2}));
         QCOMPARE(table->RecordCount(), 3);
+    }
+
+    // The list reads the texts of the rows it draws from the table, in the table's order; until it hears of
+    // a change, a row that is gone reads as empty.
+    void listReadsTheRowsFromTheTable()
+    {
+        auto table = organisations();
+        TBindSource source(QStringLiteral("Orga"), nullptr);
+        source.SetDataSet(table.get());
+        TListView list;
+        TLinkListControlToField link(&source, QStringLiteral("name"), QStringLiteral("city"), &list, nullptr);
+        const QAbstractItemModel* items = list.View()->model();
+        const auto item = [&](int ARow, int ARole = Qt::DisplayRole) {
+            return items->index(ARow, 0).data(ARole).toString();
+        };
+        QCOMPARE(item(1), QStringLiteral("Praxis-Service Nord"));
+        QCOMPARE(item(1, TListItemsModel::DetailRole), QStringLiteral("Kiel"));
+        table->SetIndexFieldNames(QStringLiteral("city:D"));
+        QCOMPARE(item(0), QStringLiteral("MediPartner Süd"));
+        QCOMPARE(item(2, TListItemsModel::DetailRole), QStringLiteral("Hamburg"));
+        {
+            const TDataTable::TControlsDisabled quiet(*table);
+            table->Last();
+            table->Delete();
+            QCOMPARE(items->rowCount(), 3); // not told yet
+            QCOMPARE(item(2), QString());
+            QCOMPARE(item(2, TListItemsModel::DetailRole), QString());
+        }
+        QCOMPARE(items->rowCount(), 2);
+        QCOMPARE(item(1), QStringLiteral("Praxis-Service Nord"));
     }
 
     // Keys and the search box move the table with the highlighted item, as clicks do.
