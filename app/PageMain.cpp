@@ -282,8 +282,9 @@ void TFPageMain::MenuEntryClick(int AIndex)
         ListBox1->setCurrentRow(Pager->currentIndex());
         throw;
     }
-    Pager->setCurrentIndex(AIndex);
+    // The menu folds first: the page is drawn without it while its tables load.
     MenueMain->HideMaster();
+    Pager->setCurrentIndex(AIndex);
     FConfig.ConfigFile().SetLastTabIndex(SelectedMenuEntry());
     // The keyboard goes on in the page the user chose.
     FocusFirstControl(Pager->currentWidget());
