@@ -1,5 +1,6 @@
 // A page switch to "Kunden" with 10,005 customers in the organisation, beside a bare load of the same
-// rows in the same run: what the page adds to the load (the other two tables, the list, the form).
+// rows in the same run: what the page adds to the load (the other two tables, the list, the form). A switch
+// is timed from the click on the menu entry until the page is drawn; the menu is opened before.
 //   bench_pageswitch [ROUNDS]        (offscreen unless QT_QPA_PLATFORM names a platform)
 #include "app/PageMain.h"
 #include "app/ZQApplication.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QListView>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -34,10 +36,9 @@ double elapsedMilliseconds(const std::function<void()>& AWork)
 // end before the next measurement: only what a switch itself costs is measured.
 void settle()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < SettleMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop; // sleeps between events, leaving the cores to the browser's processes
+    QTimer::singleShot(SettleMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -66,18 +67,25 @@ int main(int argc, char* argv[])
     if (!bare.isConnected())
         qFatal("login failed");
 
+    // The menu is open and drawn before the click on its entry, as the user sees it.
+    const auto openMenu = [&] {
+        main.OpenMenu();
+        QCoreApplication::processEvents();
+    };
     int listed = 0;
     QList<double> switches, settings, loads;
     for (int round = 0; round < rounds; ++round) {
         main.OpenPage(TFPageMain::P1_Home);
         settle();
-        switches << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P3_Costumers); });
+        openMenu();
+        switches << elapsedMilliseconds([&] { main.ChooseMenuEntry(TFPageMain::P3_Costumers); });
         // The page's work area is made at its first showing.
         const auto* list = main.Child<TListView>(QStringLiteral("LV_Customer"), QStringLiteral("FCustomer"));
         listed = int(list->View()->model()->rowCount());
         main.OpenPage(TFPageMain::P1_Home);
         settle();
-        settings << elapsedMilliseconds([&] { main.OpenPage(TFPageMain::P5_Config); });
+        openMenu();
+        settings << elapsedMilliseconds([&] { main.ChooseMenuEntry(TFPageMain::P5_Config); });
         main.OpenPage(TFPageMain::P1_Home);
         settle();
         loads << elapsedMilliseconds([&] {

@@ -45,7 +45,17 @@ bool TMainWindowHarness::LogIn(const QString& AEmail, const QString& APassword, 
 
 void TMainWindowHarness::OpenPage(int AIndex)
 {
+    OpenMenu();
+    ChooseMenuEntry(AIndex);
+}
+
+void TMainWindowHarness::OpenMenu()
+{
     QTest::mouseClick(Child<QToolButton>(QStringLiteral("MasterButton")), Qt::LeftButton);
+}
+
+void TMainWindowHarness::ChooseMenuEntry(int AIndex)
+{
     auto* list = Child<QListWidget>(QStringLiteral("ListBox1"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(AIndex)).center());

@@ -25,8 +25,10 @@ public:
                bool ASaveLogin = false);
     // The window's configuration file "PLXConfig.conf".
     QString ConfigPath() const { return FDir.filePath(QStringLiteral("PLXConfig.conf")); }
-    // Opens a page through the main menu (TFPageMain::TPageIndex).
+    // Opens a page through the main menu (TFPageMain::TPageIndex): opens the menu, then chooses the entry.
     void OpenPage(int AIndex);
+    void OpenMenu();
+    void ChooseMenuEntry(int AIndex);
     // Makes the window active again, as the user's next click does after a message box was closed.
     bool ActivateWindow();
     // Opens the organisation drawer and takes the organisation of that name.
