@@ -93,14 +93,20 @@ int main(int argc, char* argv[])
                              QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), QString());
         });
     }
+    // A ratio is taken within each round, against the bare load of that round: a stretch in which the
+    // machine is slower for everything moves both sides of it.
+    const auto ratios = [&](const QList<double>& ATimes) {
+        QList<double> perRound;
+        for (int round = 0; round < rounds; ++round)
+            perRound << ATimes[round] / loads[round];
+        return Median(perRound);
+    };
     std::printf("median of %d rounds; customers listed: %d\n", rounds, listed);
-    const double page = Median(switches), load = Median(loads);
     std::printf("switch to \"Kunden\"        %8.1f ms   bare getOneTable of the customers %8.1f ms   "
                 "ratio %5.2f\n",
-                page, load, page / load);
-    const double config = Median(settings);
+                Median(switches), Median(loads), ratios(switches));
     std::printf("switch to \"Einstellungen\" %8.1f ms   (users, customers with the assignment filter, "
                 "assignments)   ratio %5.2f\n",
-                config, config / load);
+                Median(settings), ratios(settings));
     return 0;
 }
