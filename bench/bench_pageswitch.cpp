@@ -1,7 +1,9 @@
-// A page switch to "Kunden" with 10,005 customers in the organisation, beside a bare load of the same
-// rows in the same run: what the page adds to the load (the other two tables, the list, the form). A switch
-// is timed from the click on the menu entry until the page is drawn; the menu is opened before.
-//   bench_pageswitch [ROUNDS]        (offscreen unless QT_QPA_PLATFORM names a platform)
+// A page switch to "Kunden" with 10,005 customers in the organisation (or as many as asked for), beside a
+// bare load of the same rows in the same run: what the page adds to the load (the other two tables, the list,
+// the form). A switch is timed from the click on the menu entry until the page is drawn; the menu is opened
+// before.
+//   bench_pageswitch [ROUNDS [CUSTOMERS]]   (CUSTOMERS 10000 unless given, plus the five demo customers;
+//                                           offscreen unless QT_QPA_PLATFORM names a platform)
 #include "app/PageMain.h"
 #include "app/ZQApplication.h"
 #include "bench/Median.h"
@@ -52,7 +54,8 @@ int main(int argc, char* argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // Chromium refuses its sandbox to root
     TZQApplication application(argc, argv);
     const int rounds = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 1, 50) : 7;
-    TServerFixture server(1800, 10000);
+    const int customers = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 0, 1000000) : 10000;
+    TServerFixture server(1800, customers);
     if (!server.Error().isEmpty())
         qFatal("%s", qPrintable(server.Error()));
     TMainWindowHarness main(server);
