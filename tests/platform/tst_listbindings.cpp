@@ -35,6 +35,22 @@ QStringList itemsOf(const QComboBox& ACombo)
     return items;
 }
 
+// The organisations bound to a list view: the names, with the cities as details.
+struct TBoundList
+{
+    std::unique_ptr<TDataTable> table = organisations();
+    TBindSource source{QStringLiteral("Orga"), nullptr};
+    TListView list;
+    std::unique_ptr<TLinkListControlToField> link;
+
+    TBoundList()
+    {
+        source.SetDataSet(table.get());
+        link = std::make_unique<TLinkListControlToField>(&source, QStringLiteral("name"),
+                                                         QStringLiteral("city"), &list, nullptr);
+    }
+};
+
 } // namespace
 
 // List bindings and the list controls they fill: the search box of the list view and the combo box's
@@ -71,11 +87,9 @@ private slots:
 
     void searchNarrowsTheDisplayOnly()
     {
-        auto table = organisations();
-        TBindSource source(QStringLiteral("Orga"), nullptr);
-        source.SetDataSet(table.get());
-        TListView list;
-        TLinkListControlToField link(&source, QStringLiteral("name"), QStringLiteral("city"), &list, nullptr);
+        TBoundList bound;
+        const auto& table = bound.table;
+        TListView& list = bound.list;
         list.SearchBox()->setText(QStringLiteral("  sErViCe "));
         QCOMPARE(list.ShownItems(), QList<int>{1});
         QTest::mouseClick(list.View()->viewport(), Qt::LeftButton, {},
@@ -90,11 +104,9 @@ private slots:
     // a change, a row that is gone reads as empty.
     void listReadsTheRowsFromTheTable()
     {
-        auto table = organisations();
-        TBindSource source(QStringLiteral("Orga"), nullptr);
-        source.SetDataSet(table.get());
-        TListView list;
-        TLinkListControlToField link(&source, QStringLiteral("name"), QStringLiteral("city"), &list, nullptr);
+        TBoundList bound;
+        const auto& table = bound.table;
+        TListView& list = bound.list;
         const QAbstractItemModel* items = list.View()->model();
         const auto item = [&](int ARow, int ARole = Qt::DisplayRole) {
             return items->index(ARow, 0).data(ARole).toString();
@@ -119,11 +131,9 @@ private slots:
     // Keys and the search box move the table with the highlighted item, as clicks do.
     void highlightedItemIsTheCurrentRow()
     {
-        auto table = organisations();
-        TBindSource source(QStringLiteral("Orga"), nullptr);
-        source.SetDataSet(table.get());
-        TListView list;
-        TLinkListControlToField link(&source, QStringLiteral("name"), QStringLiteral("city"), &list, nullptr);
+        TBoundList bound;
+        const auto& table = bound.table;
+        TListView& list = bound.list;
         list.show();
         QCOMPARE(table->RecNo(), 0);
         list.View()->setFocus();
@@ -164,14 +174,11 @@ private slots:
     // sideways.
     void longTextsStayInTheirRow()
     {
-        auto table = organisations();
-        table->SetValue("name", QString(300, QLatin1Char('X')));
-        table->Post();
-        TBindSource source(QStringLiteral("Orga"), nullptr);
-        source.SetDataSet(table.get());
-        TListView list;
+        TBoundList bound;
+        bound.table->SetValue("name", QString(300, QLatin1Char('X')));
+        bound.table->Post();
+        TListView& list = bound.list;
         list.setFixedWidth(250);
-        TLinkListControlToField link(&source, QStringLiteral("name"), QStringLiteral("city"), &list, nullptr);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QCOMPARE(list.View()->horizontalScrollBar()->maximum(), 0);
