@@ -24,3 +24,24 @@ inline double MedianMilliseconds(int ARounds, const std::function<void()>& AWork
     }
     return Median(times);
 }
+
+struct TPairedTimes
+{
+    double measured = 0;  // median, milliseconds
+    double reference = 0; // median, milliseconds
+    double ratio = 0;     // median of the rounds' ratios
+};
+
+// ARounds rounds of AWork, each followed by AReference: a round's ratio is taken against the reference of
+// the same round, so a stretch in which the machine is slower for everything moves both sides of it.
+inline TPairedTimes MedianPaired(int ARounds, const std::function<void()>& AWork,
+                                 const std::function<void()>& AReference)
+{
+    QList<double> measured, reference, ratios;
+    for (int round = 0; round < ARounds; ++round) {
+        measured << MedianMilliseconds(1, AWork);
+        reference << MedianMilliseconds(1, AReference);
+        ratios << measured.last() / reference.last();
+    }
+    return {Median(measured), Median(reference), Median(ratios)};
+}

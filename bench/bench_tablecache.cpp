@@ -23,10 +23,10 @@ namespace {
 
 const QString CustomersOfPartner = QStringLiteral("SELECT * FROM Customer WHERE orga_id=2");
 
-void report(const char* AWhat, double AMeasured, const char* AReference, double AReferenceTime)
+void report(const char* AWhat, const char* AReference, const TPairedTimes& ATimes)
 {
-    std::printf("%-44s %10.1f ms   %-34s %10.1f ms   ratio %6.2f\n", AWhat, AMeasured, AReference,
-                AReferenceTime, AMeasured / AReferenceTime);
+    std::printf("%-44s %10.1f ms   %-34s %10.1f ms   ratio %6.2f\n", AWhat, ATimes.measured, AReference,
+                ATimes.reference, ATimes.ratio);
 }
 
 std::unique_ptr<TServerFixture> startServer(int AScale)
@@ -111,17 +111,17 @@ void benchLoad(int ARounds, int ACustomers)
     auto servCon = loggedIn(*server);
     TDataTable& customers = servCon->Table(ZQParams::TableCustomer);
     const double before = residentMib();
-    const double load = MedianMilliseconds(
-        ARounds, [&] { servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString()); });
+    const TPairedTimes load = MedianPaired(
+        ARounds, [&] { servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString()); },
+        [&] {
+            QProcess reader;
+            reader.setStandardOutputFile(QProcess::nullDevice());
+            reader.start(QStringLiteral("sqlite3"),
+                         {"-readonly", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
+            if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
+                qFatal("sqlite3 failed");
+        });
     const double resident = residentMib() - before;
-    const double sqlite = MedianMilliseconds(ARounds, [&] {
-        QProcess reader;
-        reader.setStandardOutputFile(QProcess::nullDevice());
-        reader.start(QStringLiteral("sqlite3"),
-                     {"-readonly", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
-        if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
-            qFatal("sqlite3 failed");
-    });
     // Once more for the size of the rows as CSV and sqlite3's peak memory.
     const TPeakRun csv = runWithPeak(
         {"sqlite3", "-readonly", "-csv", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
@@ -134,14 +134,14 @@ void benchLoad(int ARounds, int ACustomers)
          "getOneTable", "Customer", CustomersOfPartner});
     const double csvMib = double(csvBytes) / (1024 * 1024);
     std::printf("rows loaded: %d\n", customers.RecordCount());
-    report(qPrintable(QStringLiteral("getOneTable, %1 customers").arg(customers.RecordCount())), load,
-           "sqlite3 reading the same rows", sqlite);
+    report(qPrintable(QStringLiteral("getOneTable, %1 customers").arg(customers.RecordCount())),
+           "sqlite3 reading the same rows", load);
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "resident growth by the loaded table",
                 resident, "the same rows as CSV", csvMib, resident / csvMib);
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of the client process",
                 peakMib(), "peak of sqlite3", sqlitePeakMib, peakMib() / sqlitePeakMib);
-    report("zqtool call getOneTable, the same rows", tool.milliseconds, "sqlite3 printing them as CSV",
-           csv.milliseconds);
+    report("zqtool call getOneTable, the same rows", "sqlite3 printing them as CSV",
+           {tool.milliseconds, csv.milliseconds, tool.milliseconds / csv.milliseconds});
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of zqtool call", tool.peakMib,
                 "peak of sqlite3", sqlitePeakMib, tool.peakMib / sqlitePeakMib);
 }
@@ -151,19 +151,24 @@ void benchPost(int ARounds)
     const auto server = startServer(10000);
     auto servCon = loggedIn(*server);
     TDataTable& customers = servCon->Table(ZQParams::TableCustomer);
-    const double bare = MedianMilliseconds(
-        ARounds, [&] { servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString()); });
+    const auto bareLoad = [&] {
+        servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString());
+    };
+    bareLoad();
     int round = 0;
-    const double post = MedianMilliseconds(ARounds, [&] {
-        customers.MoveTo(5000);
-        customers.SetValue(QStringLiteral("phone"), QStringLiteral("040 %1").arg(++round));
-        customers.Post(); // sends, reloads and finds the row again
-    });
-    if (customers.RecNo() != 5000 ||
-        customers.Value(QStringLiteral("phone")).toString() != QStringLiteral("040 %1").arg(round))
-        qFatal("the posted row was not found again");
+    const TPairedTimes post = MedianPaired(
+        ARounds,
+        [&] {
+            customers.MoveTo(5000);
+            customers.SetValue(QStringLiteral("phone"), QStringLiteral("040 %1").arg(++round));
+            customers.Post(); // sends, reloads and finds the row again
+            if (customers.RecNo() != 5000 ||
+                customers.Value(QStringLiteral("phone")).toString() != QStringLiteral("040 %1").arg(round))
+                qFatal("the posted row was not found again");
+        },
+        bareLoad);
     std::printf("rows in the table: %d\n", customers.RecordCount());
-    report("post of one changed row, 10,005 customers", post, "bare load of the same table", bare);
+    report("post of one changed row, 10,005 customers", "bare load of the same table", post);
 }
 
 } // namespace
