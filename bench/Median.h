@@ -12,16 +12,21 @@ inline double Median(QList<double> AValues)
     return AValues[AValues.size() / 2];
 }
 
+// The time of one run of AWork, in milliseconds.
+inline double Milliseconds(const std::function<void()>& AWork)
+{
+    QElapsedTimer clock;
+    clock.start();
+    AWork();
+    return clock.nsecsElapsed() / 1e6;
+}
+
 // The median time of ARounds runs of AWork, in milliseconds.
 inline double MedianMilliseconds(int ARounds, const std::function<void()>& AWork)
 {
     QList<double> times;
-    for (int round = 0; round < ARounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        AWork();
-        times << clock.nsecsElapsed() / 1e6;
-    }
+    for (int round = 0; round < ARounds; ++round)
+        times << Milliseconds(AWork);
     return Median(times);
 }
 
@@ -39,8 +44,8 @@ inline TPairedTimes MedianPaired(int ARounds, const std::function<void()>& AWork
 {
     QList<double> measured, reference, ratios;
     for (int round = 0; round < ARounds; ++round) {
-        measured << MedianMilliseconds(1, AWork);
-        reference << MedianMilliseconds(1, AReference);
+        measured << Milliseconds(AWork);
+        reference << Milliseconds(AReference);
         ratios << measured.last() / reference.last();
     }
     return {Median(measured), Median(reference), Median(ratios)};
