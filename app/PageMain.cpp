@@ -3,6 +3,7 @@
 #include "app/HomePage.h"
 #include "app/LoginBar.h"
 #include "app/MenuIcons.h"
+#include "app/ServerWait.h"
 #include "config/ZQCConfig.h"
 #include "model/ZQParams.h"
 #include "pages/FConfig.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -98,6 +100,9 @@ TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon&
 
     connect(&FServCon, &TFServCon::OwnCredentialsChanged, this,
             HandlerGuard::Guarded(this, &TFPageMain::OwnCredentialsChanged));
+    // A call that takes longer than a moment shows what it loads and offers to cancel it.
+    new TFServerWait(
+        FServCon.RestCon(), [this] { return L_Main->isVisible() ? L_Header->text() : QString(); }, this);
     // Server calls block input until they end: the cursor says so.
     connect(&FServCon.RestCon(), &TRestConnection::Waiting, this, [](bool AWaiting) {
         if (AWaiting)
@@ -162,13 +167,10 @@ void TFPageMain::FormShow()
 
 void TFPageMain::closeEvent(QCloseEvent* AEvent)
 {
-    bool posted = false;
-    HandlerGuard::Run([this, &posted] {
-        PostPageEdits();
-        posted = true;
-    });
-    // An edit that did not reach the server keeps the window open, with the error shown.
-    if (!posted) {
+    bool leaving = false;
+    HandlerGuard::Run([this, &leaving] { leaving = MayLeavePage(); });
+    // The user chose to go on with an edit that did not reach the server.
+    if (!leaving) {
         AEvent->ignore();
         return;
     }
@@ -176,10 +178,9 @@ void TFPageMain::closeEvent(QCloseEvent* AEvent)
     HandlerGuard::Run([this] { FormClose(); });
 }
 
-void TFPageMain::PostPageEdits()
+bool TFPageMain::MayLeavePage()
 {
-    if (FCurrentFrame && FConnected)
-        FCurrentFrame->PostPendingEdits();
+    return !FCurrentFrame || !FConnected || FCurrentFrame->MayLeave();
 }
 
 void TFPageMain::FormClose()
@@ -208,6 +209,7 @@ TFrame* TFPageMain::Frame(int APage)
 {
     if (!FFrames.at(APage) && PageTable[APage].makeFrame) {
         TFrame* frame = PageTable[APage].makeFrame(FServCon, FConnector);
+        connect(frame, &TFrame::ReloadWanted, this, HandlerGuard::Guarded(this, &TFPageMain::BT_ReloadClick));
         auto* layout = new QVBoxLayout(Pager->widget(APage));
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(frame);
@@ -242,6 +244,7 @@ void TFPageMain::PagerChange()
         FHomePage->Leave();
     FServCon.ResetFunctions();
     const int page = Pager->currentIndex();
+    P_LoadFailed->hide();
     if (page == P1_Home) {
         FCurrentFrame = nullptr;
         FHomePage->Enter();
@@ -257,8 +260,28 @@ void TFPageMain::EnterFramePage(TFrame* AFrame, const char* AHeader)
     // The header first: it is drawn while the page's tables load.
     L_Header->setText(QLatin1String(AHeader));
     FCurrentFrame = AFrame;
-    FrameStart();
-    AFrame->FrameShow();
+    LoadFramePage();
+}
+
+void TFPageMain::LoadFramePage()
+{
+    P_LoadFailed->hide();
+    try {
+        FrameStart();
+        FCurrentFrame->FrameShow();
+    } catch (...) {
+        P_LoadFailed->show();
+        throw;
+    }
+}
+
+void TFPageMain::BT_ReloadClick()
+{
+    if (!FCurrentFrame)
+        return;
+    FrameClose();
+    FServCon.ResetFunctions();
+    LoadFramePage();
 }
 
 void TFPageMain::RefreshListLinks(const QString& ATablename)
@@ -275,16 +298,18 @@ void TFPageMain::RefreshListLinks(const QString& ATablename)
 
 void TFPageMain::MenuEntryClick(int AIndex)
 {
-    try {
-        PostPageEdits();
-    } catch (...) {
+    if (!MayLeavePage()) {
         // The page stays, and so does its entry in the menu.
         ListBox1->setCurrentRow(Pager->currentIndex());
-        throw;
+        return;
     }
     // The menu folds first: the page is drawn without it while its tables load.
     MenueMain->HideMaster();
-    Pager->setCurrentIndex(AIndex);
+    // The entry of a page whose data could not be loaded loads it again.
+    if (AIndex == Pager->currentIndex() && P_LoadFailed->isVisible())
+        BT_ReloadClick();
+    else
+        Pager->setCurrentIndex(AIndex);
     FConfig.ConfigFile().SetLastTabIndex(SelectedMenuEntry());
     // The keyboard goes on in the page the user chose.
     FocusFirstControl(Pager->currentWidget());
@@ -377,12 +402,10 @@ void TFPageMain::Button1Click()
     TDataTable* orgas = Orga->DataSet();
     if (!orgas || orgas->IsEmpty())
         return;
-    try {
-        PostPageEdits();
-    } catch (...) {
-        // The drawer gives way to the page, where the user sees his edit beside the error.
+    if (!MayLeavePage()) {
+        // The drawer gives way to the page, where the user goes on with his edit.
         MenueOrga->HideMaster();
-        throw;
+        return;
     }
     FServCon.SetOrgaID(orgas->Value(QStringLiteral("id")).toString());
     Pager->setCurrentIndex(P1_Home);
@@ -407,6 +430,7 @@ QWidget* TFPageMain::CreatePageArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(CreateHeader());
+    layout->addWidget(CreateLoadFailedBar());
 
     // The pages and the two panes that fold out over them.
     auto* body = new QWidget;
@@ -458,6 +482,21 @@ QWidget* TFPageMain::CreateHeader()
     layout->addWidget(BT_OrgaChange, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     layout->setColumnStretch(1, 1);
     return header;
+}
+
+QWidget* TFPageMain::CreateLoadFailedBar()
+{
+    P_LoadFailed = Named(new QFrame, "P_LoadFailed");
+    P_LoadFailed->setFrameShape(QFrame::StyledPanel);
+    auto* text = Named(new QLabel(QStringLiteral("Die Daten dieser Seite konnten nicht geladen werden.")),
+                       "L_LoadFailed");
+    auto* reload = Named(new QPushButton(QStringLiteral("Erneut laden")), "BT_Reload");
+    connect(reload, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::BT_ReloadClick));
+    auto* layout = new QHBoxLayout(P_LoadFailed);
+    layout->addWidget(text, 1);
+    layout->addWidget(reload);
+    P_LoadFailed->hide();
+    return P_LoadFailed;
 }
 
 void TFPageMain::CreateMainMenu(QWidget* AHost)

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 
+class QFrame;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -79,14 +80,19 @@ private:
     void FrameStart();
     void FrameClose();
     void PagerChange();
-    // Posts what the current page is editing before the page is left; raises the post's error.
-    void PostPageEdits();
+    // Posts what the current page is editing before the page is left; false when the post failed and the
+    // user chose to go on editing.
+    bool MayLeavePage();
     void EnterFramePage(TFrame* AFrame, const char* AHeader);
+    // Binds and loads the current page; when a load fails, the page says so and offers to load again.
+    void LoadFramePage();
+    void BT_ReloadClick();
     void MenueStartShowing();
     void MenueStartHiding();
 
     QWidget* CreatePageArea();
     QWidget* CreateHeader();
+    QWidget* CreateLoadFailedBar();
     void CreateMainMenu(QWidget* AHost);
     void CreateOrgaDrawer(QWidget* AHost);
     int SelectedMenuEntry() const;
@@ -102,6 +108,7 @@ private:
     TLoginBar* P_Login = nullptr;
     QWidget* L_Main = nullptr;
     QLabel* L_Header = nullptr;
+    QFrame* P_LoadFailed = nullptr;
     QToolButton* MasterButton = nullptr;
     QToolButton* BT_OrgaChange = nullptr;
     QStackedWidget* Pager = nullptr;

@@ -38,7 +38,11 @@ TFCustomer::TFCustomer(TFServCon& AServCon, QWidget* AParent)
     NavCustomer->setObjectName(QStringLiteral("NavCustomer"));
     NavCustomer->SetDataSource(Customer);
     NavCustomer->OnRefresh = [this] {
-        FServCon.RefreshTable(TableCustomer);
+        // A table whose load failed has nothing to refresh: the page loads again.
+        if (const TDataTable* table = Customer->DataSet(); table && table->Active())
+            FServCon.RefreshTable(TableCustomer);
+        else
+            emit ReloadWanted();
     };
 
     auto* right = new QVBoxLayout;

@@ -3,6 +3,28 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/ControlBindings.h"
 #include "platform/data/DataTable.h"
+#include "util/ZQError.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Whether the user gives up the change that could not be saved; he keeps editing unless he says so.
+bool discardChosen(QWidget* AParent, const QString& AReason)
+{
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("ZQConnect"),
+                         QStringLiteral("Die Änderung konnte nicht gespeichert werden:\n%1\n\n"
+                                        "Möchten Sie weiter bearbeiten oder die Änderung verwerfen?")
+                             .arg(AReason),
+                         QMessageBox::Cancel | QMessageBox::Discard, AParent);
+    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Weiter bearbeiten"));
+    question.button(QMessageBox::Discard)->setText(QStringLiteral("Änderung verwerfen"));
+    question.setDefaultButton(QMessageBox::Cancel);
+    return question.exec() == QMessageBox::Discard;
+}
+
+} // namespace
 
 TFrame::TFrame(TFServCon& AServCon, QWidget* AParent) : QWidget(AParent), FServCon(AServCon) {}
 
@@ -27,6 +49,22 @@ void TFrame::PostPendingEdits()
         if (TDataTable* table = source->DataSet(); table && table->Active())
             table->CheckBrowseMode();
     }
+}
+
+bool TFrame::MayLeave()
+{
+    try {
+        PostPendingEdits();
+        return true;
+    } catch (const EZQError& error) {
+        if (!discardChosen(window(), error.Message()))
+            return false;
+    }
+    for (TBindSource* source : DataSources()) {
+        if (TDataTable* table = source->DataSet(); table && table->Active())
+            table->Cancel();
+    }
+    return true;
 }
 
 QList<TBindSource*> TFrame::DataSources() const

@@ -19,9 +19,17 @@ public:
     // Posts the row being edited in any of the page's tables, with what the focused control holds; raises
     // the post's error, and the edit stays pending.
     void PostPendingEdits();
+    // Posts what the page is editing before the user leaves it. When that fails, the user is asked whether
+    // to keep editing (false: he stays where he is) or to discard the change (the rows as loaded come back;
+    // true).
+    bool MayLeave();
 
     // The frame's data sources, in the order they were made.
     QList<TBindSource*> DataSources() const;
+
+signals:
+    // The user asked to refresh a page whose data could not be loaded: the window loads it again.
+    void ReloadWanted();
 
 protected:
     TBindSource* AddDataSource(const QString& AName);

@@ -1,6 +1,7 @@
 #include "server/TableCache.h"
 
 #include "platform/data/PacketCodec.h"
+#include "platform/rest/RestError.h"
 #include "server/ServerSession.h"
 #include "server/ServerTables.h"
 #include "server/ZQServerFunctions.h"
@@ -153,6 +154,8 @@ TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString&
     auto reader = std::make_unique<TDataSetAnswerReader>();
     try {
         FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *reader);
+    } catch (const ERestInterrupted&) {
+        throw; // cancelled, or the server went silent: testing the session would only wait again
     } catch (const EZQError&) {
         FSession.EnsureConnected();
         reader = std::make_unique<TDataSetAnswerReader>(); // what the failed call read is dropped

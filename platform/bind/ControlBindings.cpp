@@ -61,14 +61,21 @@ TLinkControlToField::TLinkControlToField(TBindSource* ASource, const QString& AF
     Show();
 }
 
+TDataTable* TLinkControlToField::Table() const
+{
+    return FFollower ? FFollower->Table() : nullptr;
+}
+
 void TLinkControlToField::Show()
 {
-    TDataTable* table = FFollower ? FFollower->Table() : nullptr;
+    TDataTable* table = Table();
     if (!FControl || !FActive)
         return;
     const bool bound = table && table->Active() && table->HasField(FFieldName);
     const bool joined = bound && table->Fields()[table->FieldIndex(FFieldName)].joined;
-    FControl->setEnabled(bound && !joined);
+    // Without a row there is nothing to edit: writing would start a new row the user never asked for.
+    const bool hasRow = bound && (!table->IsEmpty() || table->State() == TDataTable::TState::Insert);
+    FControl->setEnabled(hasRow && !joined);
     FShowing = true;
     FShow(bound ? table->Value(FFieldName) : QVariant());
     FShowing = false;
@@ -76,7 +83,7 @@ void TLinkControlToField::Show()
 
 void TLinkControlToField::Write()
 {
-    TDataTable* table = FFollower->Table();
+    TDataTable* table = Table();
     if (FShowing || !FActive || !table || !table->Active() || !table->HasField(FFieldName))
         return;
     const QVariant value = FRead();

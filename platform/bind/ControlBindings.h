@@ -18,7 +18,8 @@ class TDataTable;
 
 // Binds one control to one field of a data source's current row: the control shows the field (the edit
 // buffer while the row is edited) and writes what the user enters back into the field, which puts the
-// table into the edit state. A control of a joined field is read-only.
+// table into the edit state. A control of a joined field is read-only; a control is disabled while its
+// table has no row and none is being inserted, so that it never starts a row by itself.
 class TLinkControlToField : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     void Write();
     // Shows the field's value in the control.
     void Show();
+    // The table the control shows; none while its source holds none.
+    TDataTable* Table() const;
     // An inactive link neither shows the field nor writes it.
     void SetActive(bool AActive);
     bool Active() const { return FActive; }

@@ -1,5 +1,6 @@
 #include "platform/rest/HttpExchange.h"
 
+#include "platform/rest/RestError.h"
 #include "util/ZQError.h"
 
 #include <QDeadlineTimer>
@@ -12,6 +13,11 @@
 namespace {
 
 const QString TimedOut = QStringLiteral("Operation timed out");
+const QString Stalled =
+    QStringLiteral("Der Server hat %1 Sekunden lang keine Daten gesendet; die Anfrage wurde beendet.\n\r"
+                   "Bitte versuchen Sie es später nochmals")
+        .arg(THttpExchange::StallMilliseconds / 1000);
+const QString Cancelled = QStringLiteral("Die Anfrage an den Server wurde abgebrochen.");
 const QString Damaged = QStringLiteral("The server's answer is damaged");
 
 // A chunk's size line is a few hex digits; anything much longer is no chunked body.
@@ -101,15 +107,45 @@ void THttpExchange::SetProxy(const QNetworkProxy& AProxy)
     FSocket.reset(); // the next request connects through the new proxy
 }
 
+void THttpExchange::Abort()
+{
+    FAborted = true;
+    if (FWaitLoop)
+        FWaitLoop->quit();
+}
+
+void THttpExchange::SetTakesUserInput(bool AOn)
+{
+    FTakesUserInput = AOn;
+    if (FWaitLoop)
+        FWaitLoop->quit(); // the wait goes on with the new setting
+}
+
 void THttpExchange::WaitFor(const std::function<bool()>& ADone, int ATimeoutMilliseconds)
 {
     const QDeadlineTimer deadline(ATimeoutMilliseconds);
+    QDeadlineTimer stall(StallMilliseconds);
+    auto state = FSocket->state();
     while (true) {
-        FBuffer += FSocket->readAll();
+        const QByteArray arrived = FSocket->readAll();
+        if (!arrived.isEmpty() || FSocket->state() != state) {
+            stall.setRemainingTime(StallMilliseconds);
+            state = FSocket->state();
+        }
+        if (!arrived.isEmpty()) {
+            FBuffer += arrived;
+            FReceived += arrived.size();
+            if (OnProgress)
+                OnProgress(FReceived, FExpectedTotal);
+        }
+        if (FAborted)
+            throw ERestInterrupted(Cancelled);
         if (ADone() || FSocket->state() == QAbstractSocket::UnconnectedState)
             return;
         if (deadline.hasExpired())
             throw EZQError(TimedOut);
+        if (stall.hasExpired())
+            throw ERestInterrupted(Stalled);
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
@@ -119,8 +155,10 @@ void THttpExchange::WaitFor(const std::function<bool()>& ADone, int ATimeoutMill
         connect(FSocket.get(), &QSslSocket::encrypted, &loop, &QEventLoop::quit);
         connect(FSocket.get(), &QSslSocket::disconnected, &loop, &QEventLoop::quit);
         connect(FSocket.get(), &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
-        timer.start(int(std::max<qint64>(deadline.remainingTime(), 1)));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        timer.start(int(std::max<qint64>(std::min(deadline.remainingTime(), stall.remainingTime()), 1)));
+        FWaitLoop = &loop;
+        const auto ended = qScopeGuard([this] { FWaitLoop = nullptr; });
+        loop.exec(FTakesUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
 }
 
@@ -145,6 +183,8 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
                                                               int ATimeoutMilliseconds, THttpBodySink* ASink)
 {
     FBuffer.clear();
+    FReceived = 0;
+    FExpectedTotal = -1;
     FSocket->write(ARequest);
     const QDeadlineTimer deadline(ATimeoutMilliseconds);
     const auto remaining = [&] {
@@ -194,6 +234,7 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
             throw EZQError(Damaged);
         if (size > MaxBodyBytes)
             throw EZQError(TooLarge);
+        FExpectedTotal = FReceived - FBuffer.size() + size;
         qsizetype left = size;
         WaitFor(
             [&] {
@@ -240,6 +281,7 @@ THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int 
 
     const QString endpoint = QStringLiteral("%1:%2:%3").arg(ATls).arg(AHost).arg(APort);
     const bool kept = FSocket && FEndpoint == endpoint && FSocket->state() == QAbstractSocket::ConnectedState;
+    FAborted = false;
     try {
         if (!kept) {
             Connect(ATls, AHost, APort, ATimeoutMilliseconds);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QEventLoop;
 class QSslSocket;
 
 // Takes the body of a successful answer (2xx) while it arrives, instead of it being gathered: a large
@@ -45,6 +46,14 @@ public:
     ~THttpExchange() override;
 
     void SetProxy(const QNetworkProxy& AProxy);
+    // Ends the request under way: Send raises ERestInterrupted and the connection is dropped.
+    void Abort();
+    // Whether the wait takes user input. Off by default, so that a click cannot re-enter during a call;
+    // on while a modal window (the one that offers to cancel) keeps the rest of the program from input.
+    void SetTakesUserInput(bool AOn);
+    // The bytes of the answer received so far and the answer's whole size (-1 while unknown), told
+    // whenever bytes arrive.
+    std::function<void(qint64 AReceived, qint64 ATotal)> OnProgress;
     void SetTls(const QSslConfiguration& ATls) { FTls = ATls; }
 
     // Sends the request and waits for the whole answer in a local event loop that takes no user input.
@@ -59,13 +68,16 @@ public:
     // Far above the largest table a page loads (100,000 customers are a few MiB), far below what would
     // take the machine's memory.
     static constexpr qsizetype MaxBodyBytes = 256 * 1024 * 1024;
+    // A request that moves no byte for this long ends, whatever its whole time-out leaves.
+    static constexpr int StallMilliseconds = 15000;
 
 private:
     void Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
     // None when the connection closed before any byte of an answer.
     std::optional<TAnswer> Exchange(const QByteArray& ARequest, int ATimeoutMilliseconds,
                                     THttpBodySink* ASink);
-    // Waits until ADone holds or the connection fails or the time is up.
+    // Waits until ADone holds or the connection fails, the time is up, nothing arrives for
+    // StallMilliseconds or the request is aborted.
     void WaitFor(const std::function<bool()>& ADone, int ATimeoutMilliseconds);
 
     std::unique_ptr<QSslSocket> FSocket;
@@ -74,4 +86,9 @@ private:
     // Made at the first TLS connection: the system's configuration costs its loading otherwise at start.
     std::optional<QSslConfiguration> FTls;
     QByteArray FBuffer;
+    QEventLoop* FWaitLoop = nullptr; // the wait under way, ended early by Abort and SetTakesUserInput
+    bool FAborted = false;
+    bool FTakesUserInput = false;
+    qint64 FReceived = 0;       // bytes of the current answer read so far
+    qint64 FExpectedTotal = -1; // its whole size, once its head told it
 };

@@ -31,7 +31,12 @@ ERestError failureOf(const THttpExchange::TAnswer& AAnswer)
 
 } // namespace
 
-TRestConnection::TRestConnection(QObject* AParent) : QObject(AParent) {}
+TRestConnection::TRestConnection(QObject* AParent) : QObject(AParent)
+{
+    FExchange.OnProgress = [this](qint64 AReceived, qint64 ATotal) {
+        emit Progress(AReceived, ATotal);
+    };
+}
 
 void TRestConnection::SetUserName(const QString& AUserName)
 {
@@ -78,6 +83,8 @@ QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& A
         answer = FExchange.Send(Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0, Host,
                                 Port, AVerb, '/' + (Context + RestContext).toUtf8() + APath, headers, ABody,
                                 TimeoutMilliseconds, ASink);
+    } catch (const ERestInterrupted&) {
+        throw;
     } catch (const EZQError& error) {
         throw ERestTransportError(QStringLiteral("Error in request execution: ") + error.Message());
     }

@@ -38,13 +38,20 @@ public:
 
     // Sends one request to APath below the REST context (already percent-encoded) and gives the body of a
     // successful answer, or hands it to ASink while it arrives. A failure status raises ERestError (of its
-    // kind) and drops the session id; a request without any answer raises ERestTransportError.
+    // kind) and drops the session id; a request without any answer raises ERestTransportError, one that
+    // was cancelled or stalled ERestInterrupted.
     QByteArray Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
                        const QByteArray& AAccept, THttpBodySink* ASink = nullptr);
+
+    // Ends the call under way with ERestInterrupted; see THttpExchange.
+    void Abort() { FExchange.Abort(); }
+    void SetTakesUserInput(bool AOn) { FExchange.SetTakesUserInput(AOn); }
 
 signals:
     // A call is under way (the window shows that it waits) or has ended, however it ended.
     void Waiting(bool AWaiting);
+    // Bytes of the call's answer received so far, and its whole size (-1 while unknown).
+    void Progress(qint64 AReceived, qint64 ATotal);
 
 private:
     THttpExchange FExchange;

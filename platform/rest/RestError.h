@@ -12,6 +12,14 @@ public:
     using EZQError::EZQError;
 };
 
+// A request ended before its answer was whole, because the user cancelled it or because the server sent
+// nothing for too long; the text says which, in the user's words. Asking again at once would not help.
+class ERestInterrupted : public EZQError
+{
+public:
+    using EZQError::EZQError;
+};
+
 // An answer with a failure status. Its kind says what the server meant: a session it no longer knows, a
 // refusal in its own words (the answer's "error" text), or a bare status (from a proxy, or a server that
 // gave no reason). The text is the status line, followed by the server's words when it has any; the status

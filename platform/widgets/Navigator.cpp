@@ -100,8 +100,8 @@ void TNavigator::UpdateButtons()
         case Cancel:
             button->setEnabled(editing);
             break;
-        default:
-            button->setEnabled(active);
+        default: // Refresh, also after a load that failed: refreshing is how the user tries again.
+            button->setEnabled(table != nullptr);
             break;
         }
     }

@@ -287,19 +287,22 @@ private slots:
         FServer->Sql("UPDATE Customer SET phone='0431 9988' WHERE id=3");
     }
 
-    // Leaving the page, choosing an organisation or closing the window posts the edit first; an edit the
-    // server refuses keeps the user on the page with it.
+    // Leaving the page, choosing an organisation or closing the window posts the edit first. When the server
+    // refuses the edit, the user is asked: he keeps editing where he is, or discards the change and leaves.
     void leavingPostsTheEditFirst_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("page") << "page";
-        QTest::newRow("organisation") << "organisation";
-        QTest::newRow("close") << "close";
+        QTest::addColumn<bool>("discard");
+        for (const char* way : {"page", "organisation", "close"}) {
+            QTest::addRow("%s, keep editing", way) << way << false;
+            QTest::addRow("%s, discard", way) << way << true;
+        }
     }
 
     void leavingPostsTheEditFirst()
     {
         QFETCH(QString, way);
+        QFETCH(bool, discard);
         FServer->Sql("UPDATE Orgauser SET rights='ZQXTINSTALLER' WHERE id=6");
         openAs(QStringLiteral("standard@ps-nord.de"));
         const auto leave = [&] {
@@ -310,16 +313,34 @@ private slots:
             else
                 FMain->Window().close();
         };
-        // Refused: a text beyond the server's bound. The user stays, with his edit.
+        const auto left = [&] {
+            return way == QLatin1String("close")
+                       ? !FMain->Window().isVisible()
+                       : FMain->Child<QStackedWidget>("Pager")->currentIndex() == TFPageMain::P1_Home;
+        };
+        // Refused: a text beyond the server's bound.
         auto* comment = FMain->Child<QPlainTextEdit>("M_commentfield");
         comment->setFocus();
         // In lines, as a user would write it: one line of a megabyte takes the editor minutes to lay out.
         const QString tooLong = (QString(99, QLatin1Char('x')) + QLatin1Char('\n')).repeated(11264);
         comment->setPlainText(tooLong);
         {
-            TMessageBoxCatcher catcher;
+            TMessageBoxCatcher catcher(discard ? QMessageBox::Discard : QMessageBox::Cancel);
             leave();
             QTRY_VERIFY(catcher.Caught());
+            QVERIFY2(
+                catcher.Text().startsWith(QStringLiteral("Die Änderung konnte nicht gespeichert werden")),
+                qPrintable(catcher.Text()));
+            QCOMPARE(catcher.ButtonTexts(), (QStringList{QStringLiteral("Weiter bearbeiten"),
+                                                         QStringLiteral("Änderung verwerfen")}));
+            QCOMPARE(catcher.DefaultButton(), QMessageBox::Cancel);
+        }
+        if (discard) {
+            QVERIFY(left());
+            QCOMPARE(stored("commentfield", "Praxis Dr. Berger"), QByteArray());
+            QCOMPARE(FMain->ServCon().OrgaID(),
+                     way == QLatin1String("organisation") ? QStringLiteral("3") : QStringLiteral("2"));
+            return;
         }
         QCOMPARE(FMain->Child<QStackedWidget>("Pager")->currentWidget()->objectName(), "P3_Costumers");
         QVERIFY(FMain->Window().isVisible());
@@ -332,9 +353,7 @@ private slots:
         comment->setPlainText(QStringLiteral("Rückruf erbeten"));
         leave();
         QCOMPARE(stored("commentfield", "Praxis Dr. Berger"), QByteArray("Rückruf erbeten"));
-        QVERIFY(way == QLatin1String("close")
-                    ? !FMain->Window().isVisible()
-                    : FMain->Child<QStackedWidget>("Pager")->currentIndex() == TFPageMain::P1_Home);
+        QVERIFY(left());
         FServer->Sql("UPDATE Customer SET commentfield=NULL WHERE id=1");
     }
 };

@@ -4,7 +4,8 @@
 #include <QApplication>
 #include <QPushButton>
 
-TMessageBoxCatcher::TMessageBoxCatcher(QMessageBox::StandardButton AAnswer) : FAnswer(AAnswer)
+TMessageBoxCatcher::TMessageBoxCatcher(QMessageBox::StandardButton AAnswer, int ASeconds)
+    : FAnswer(AAnswer), FPollsLeft(ASeconds * 50)
 {
     connect(&FTimer, &QTimer::timeout, this, &TMessageBoxCatcher::Poll);
     FTimer.start(20);

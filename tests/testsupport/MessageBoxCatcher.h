@@ -13,8 +13,8 @@ class TMessageBoxCatcher : public QObject
     Q_OBJECT
 
 public:
-    // Answers the box with AAnswer.
-    explicit TMessageBoxCatcher(QMessageBox::StandardButton AAnswer = QMessageBox::Ok);
+    // Answers the box with AAnswer; waits at most ASeconds for it.
+    explicit TMessageBoxCatcher(QMessageBox::StandardButton AAnswer = QMessageBox::Ok, int ASeconds = 5);
 
     bool Caught() const { return FCaught; }
     const QString& Text() const { return FText; }
@@ -28,7 +28,7 @@ private:
 
     QTimer FTimer;
     QMessageBox::StandardButton FAnswer;
-    int FPollsLeft = 250; // 5 seconds at 20 ms
+    int FPollsLeft; // at 20 ms
     bool FCaught = false;
     QString FText;
     QStringList FButtonTexts;
