@@ -98,6 +98,8 @@ TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon&
     layout->addWidget(CreatePageArea(), 1);
     layout->addStretch();
 
+    connect(&FConnector, &TZQConnector::LateCheckEnded, this,
+            HandlerGuard::Guarded(this, &TFPageMain::ShowWindowTitle));
     connect(&FServCon, &TFServCon::OwnCredentialsChanged, this,
             HandlerGuard::Guarded(this, &TFPageMain::OwnCredentialsChanged));
     // A call that takes longer than a moment shows what it loads and offers to cancel it.
@@ -394,6 +396,10 @@ void TFPageMain::ShowWindowTitle()
     // start that finds it.
     if (!FConnector.NewerVersion().isEmpty())
         title += QStringLiteral(" – Version %1 ist erschienen").arg(FConnector.NewerVersion());
+    // A check that outlived the start fetched a newer program: it is installed at the next start.
+    if (!FConnector.ReadyVersion().isEmpty())
+        title += QStringLiteral(" – Update auf %1 bereit: wird beim nächsten Start installiert")
+                     .arg(FConnector.ReadyVersion());
     setWindowTitle(title);
 }
 

@@ -6,7 +6,7 @@
 #include "update/UpdateNames.h"
 #include "update/check/ZQConnector.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 101;
     QTemporaryDir dir;
     const QDir folder(dir.path());

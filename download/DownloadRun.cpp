@@ -15,10 +15,15 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
 namespace {
+
+// How often a transfer looks whether its thread is asked to stop.
+constexpr int InterruptionPollMs = 100;
 
 // The proxy of each request, chosen once per address by the network manager (so kept connections stay):
 // proxy.config's, else the one the environment names for the address.
@@ -176,6 +181,13 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
                        FRunSize);
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A run on a thread of its own ends its transfer when the thread is asked to stop (the program ends).
+    QTimer interruption;
+    connect(&interruption, &QTimer::timeout, reply, [reply] {
+        if (QThread::currentThread()->isInterruptionRequested())
+            reply->abort();
+    });
+    interruption.start(InterruptionPollMs);
     if (!reply->isFinished())
         loop.exec();
 

@@ -1,7 +1,6 @@
 #include "tests/testsupport/HoldingRelay.h"
 
 #include <QTcpSocket>
-#include <memory>
 
 THoldingRelay::THoldingRelay(int ATargetPort) : FTargetPort(ATargetPort)
 {
@@ -9,9 +8,41 @@ THoldingRelay::THoldingRelay(int ATargetPort) : FTargetPort(ATargetPort)
     listen(QHostAddress::LocalHost);
 }
 
+void THoldingRelay::HoldAfter(qint64 ABytes)
+{
+    FPassLeft = ABytes;
+    if (ABytes >= 0)
+        return;
+    for (const std::shared_ptr<TConnection>& connection : FConnections) {
+        if (connection->client && !connection->kept.isEmpty())
+            connection->client->write(std::exchange(connection->kept, {}));
+        LetGoWhenDone(*connection);
+    }
+}
+
+void THoldingRelay::LetGoWhenDone(TConnection& AConnection)
+{
+    if (AConnection.serverGone && AConnection.kept.isEmpty() && AConnection.client)
+        AConnection.client->disconnectFromHost();
+}
+
+void THoldingRelay::Pass(TConnection& AConnection, QByteArray ABytes)
+{
+    if (FPassLeft >= 0) {
+        const qint64 passing = std::min<qint64>(FPassLeft, ABytes.size());
+        AConnection.kept += ABytes.mid(passing);
+        ABytes.truncate(passing);
+        FPassLeft -= passing;
+    }
+    if (AConnection.client)
+        AConnection.client->write(ABytes);
+}
+
 void THoldingRelay::Relay()
 {
     while (QTcpSocket* client = nextPendingConnection()) {
+        auto connection = std::make_shared<TConnection>(TConnection{client, {}});
+        FConnections.append(connection);
         auto* server = new QTcpSocket(client);
         server->connectToHost(QHostAddress::LocalHost, quint16(FTargetPort));
         // What the client sent before the server's side was connected waits in the client's socket.
@@ -21,15 +52,12 @@ void THoldingRelay::Relay()
         };
         connect(client, &QTcpSocket::readyRead, server, toServer);
         connect(server, &QTcpSocket::connected, server, toServer);
-        connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
-            QByteArray bytes = server->readAll();
-            if (FPassLeft >= 0) {
-                bytes.truncate(FPassLeft);
-                FPassLeft -= bytes.size();
-            }
-            client->write(bytes);
-        });
+        connect(server, &QTcpSocket::readyRead, client,
+                [this, connection, server] { Pass(*connection, server->readAll()); });
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(server, &QTcpSocket::disconnected, client, [connection] {
+            connection->serverGone = true;
+            LetGoWhenDone(*connection);
+        });
     }
 }

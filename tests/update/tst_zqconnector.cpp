@@ -3,6 +3,7 @@
 #include "download/DownList.h"
 #include "download/DownloadServer.h"
 #include "server/ServerConnection.h"
+#include "tests/testsupport/HoldingRelay.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/StaticHttpServer.h"
 #include "tests/testsupport/Tinyproxy.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -67,6 +69,8 @@ private:
     std::unique_ptr<TZQConnector> recordingConnector()
     {
         auto connector = std::make_unique<TZQConnector>(program());
+        // Whatever the machine's load, the start waits for these checks' answers.
+        connector->SetStartDeadline(60000);
         connector->SetProcessHooks(
             [this](const QString& AProgram, const QString& AParams) {
                 QCOMPARE(AProgram, FFolder.filePath(QLatin1String(UpdaterFileName)));
@@ -253,6 +257,37 @@ private slots:
         // The update file and its signature, or nothing.
         QCOMPARE(FFolder.entryList({QStringLiteral("ZQConnect.*")}, QDir::Files).size(),
                  expected.isEmpty() ? 0 : 2);
+    }
+
+    // A download server that accepts and never answers does not hold the start: the check goes on beside
+    // the program, and the newer program it fetches once the server answers waits for the next start.
+    void aSilentServerLeavesTheUpdateForTheNextStart()
+    {
+        auto connector = programOf(QStringLiteral("1.20.10.27"));
+        connector->SetStartDeadline(TZQConnector::StartDeadlineMilliseconds);
+        WriteVersionedCopy(program(), exedatei(QStringLiteral("ZQConnect")), QStringLiteral("1.20.11.3"));
+        THoldingRelay relay(QUrl(FServer->DownloadAddress()).port());
+        relay.HoldAfter(0);
+        QUrl address(FServer->DownloadAddress());
+        address.setPort(relay.serverPort());
+        DownloadServer::SetAddress(address.toString());
+        QSignalSpy lateEnd(connector.get(), &TZQConnector::LateCheckEnded);
+
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(handedOver(), QString());
+        QCOMPARE(FEnds, 0);
+        QCOMPARE(connector->ReadyVersion(), QString());
+
+        relay.HoldAfter(-1);
+        QVERIFY(lateEnd.wait(30000));
+        QCOMPARE(connector->ReadyVersion(), QStringLiteral("1_201103"));
+        QCOMPARE(handedOver(), QString());
+        QCOMPARE(FEnds, 0);
+
+        DownloadServer::SetAddress(closedAddress());
+        auto nextStart = recordingConnector();
+        QVERIFY(nextStart->UpdateAvailable());
+        QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_201103")));
     }
 
     // A program that cannot write its own folder (a package install) keeps its update files in the user's

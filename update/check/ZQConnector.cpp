@@ -3,7 +3,6 @@
 #include "download/DownList.h"
 #include "download/DownloadRun.h"
 #include "download/DownloadServer.h"
-#include "download/window/URLDownloader.h"
 #include "update/ExeInfo.h"
 #include "update/ProgramSignature.h"
 #include "update/UpdateNames.h"
@@ -15,10 +14,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,8 +30,8 @@ namespace {
 constexpr char QuickUpdateFunction[] = "FUNKTION_QUICKUPDATE";
 constexpr char UpdaterFetchFunction[] = "FUNKTION_UPDATERDOWNLOAD";
 constexpr int QuickUpdateMinutes = 60;
-// How long a transfer of the check may go without a byte: nobody asked for the check, so the start waits
-// only a few seconds for a server that does not answer.
+// How long a transfer of the check may go without a byte: nobody asked for the check, so it gives up on a
+// server that does not answer after a few seconds.
 constexpr int CheckStallMs = 5000;
 
 QString withSeparator(const QString& AFolder)
@@ -148,20 +150,68 @@ void TZQConnector::LoadProxyConfig()
     FProxyFileReported = true;
 }
 
+TZQConnector::~TZQConnector()
+{
+    if (!FCheck)
+        return;
+    FCheck->requestInterruption();
+    FCheck->wait();
+}
+
 bool TZQConnector::UpdateAvailable()
 {
     SaveExeinfo();
-    if (!ReplacesItself()) {
-        AnnounceNewerVersion();
-        return false;
+    if (FCheck && FCheck->isRunning())
+        return false; // one check at a time
+    PathUpdate(); // settled before the check's thread reads it
+    FCheckDone = false;
+    FCheck.reset(QThread::create([this] { FOutcome = Check(); }));
+    connect(FCheck.get(), &QThread::finished, this, &TZQConnector::CheckFinished);
+    // The window is not shown yet: the wait takes no input, but servers of this thread still answer.
+    QEventLoop wait;
+    FStartWait = &wait;
+    QTimer::singleShot(FStartDeadlineMs, &wait, &QEventLoop::quit);
+    FCheck->start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    FStartWait = nullptr;
+    if (!FCheckDone)
+        return false; // the check goes on; LateCheckEnded tells what it found
+    FNewerVersion = FOutcome.newerVersion;
+    return !FOutcome.handOver.isEmpty() && ApplyUpdate(FOutcome.handOver);
+}
+
+void TZQConnector::CheckFinished()
+{
+    FCheckDone = true;
+    if (FStartWait) {
+        FStartWait->quit();
+        return;
     }
-    EnsureUpdaterPresent();
-    const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
-    // A copy in the update folder is run only when the maker signed it; an unsigned one is left alone.
-    if (ExeVersion().compare(TMyToolsEXE::getVersionNR(candidate, false)) < 0 &&
-        IsSignedProgram(candidate, ExeBaseName()))
-        return ApplyUpdate(candidate);
-    return QuickUpdateAvailable();
+    // Too late to hand over: the program runs already. The fetched file waits in the update folder, where
+    // the next start finds it.
+    FNewerVersion = FOutcome.newerVersion;
+    if (!FOutcome.handOver.isEmpty())
+        FReadyVersion = TMyToolsEXE::getVersionNR(FOutcome.handOver, false);
+    emit LateCheckEnded();
+}
+
+TZQConnector::TCheckOutcome TZQConnector::Check()
+{
+    try {
+        if (!ReplacesItself())
+            return {QString(), UnannouncedNewerVersion()};
+        EnsureUpdaterPresent();
+        const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
+        // A copy in the update folder is run only when the maker signed it; an unsigned one is left alone.
+        if (ExeVersion().compare(TMyToolsEXE::getVersionNR(candidate, false)) < 0 &&
+            IsSignedProgram(candidate, ExeBaseName()))
+            return {candidate, QString()};
+        return {FetchPublishedUpdate(), QString()};
+    } catch (const EZQError& error) {
+        // Nothing the user could change: one line, and the program goes on as it is.
+        std::fprintf(stderr, "ZQConnect: %s\n", qUtf8Printable(error.Message()));
+        return {};
+    }
 }
 
 void TZQConnector::SaveExeinfo()
@@ -194,10 +244,10 @@ bool TZQConnector::IsFunctionNecessary(const QString& AFunctionShortcode, int AM
     return result;
 }
 
-QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TFURLDownloader& AWindow) const
+QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TDownloadRun& ARun) const
 {
     // Read once: a body without the list's start is no list (no server, an error page).
-    const QString text = AWindow.GetUpdateJSONFile();
+    const QString text = ARun.GetText(DownloadServer::DownListURL());
     if (!text.contains(QLatin1String(DownListMarker)))
         return {};
     std::unique_ptr<TZQDirectDownloadFileList> list;
@@ -220,45 +270,50 @@ QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TFURLDownloader& AWind
 
 bool TZQConnector::QuickUpdateAvailable()
 {
+    const QString fetched = FetchPublishedUpdate();
+    return !fetched.isEmpty() && ApplyUpdate(fetched);
+}
+
+QString TZQConnector::FetchPublishedUpdate()
+{
     if (!IsFunctionNecessary(QLatin1String(QuickUpdateFunction), QuickUpdateMinutes))
-        return false;
-    const auto window = CheckWindow();
-    for (const TZQDirectDownloadFile& entry : NewerPublished(*window)) {
+        return {};
+    const auto run = CheckRun();
+    for (const TZQDirectDownloadFile& entry : NewerPublished(*run)) {
         // Named after the program, not the entry, so that the local scan finds it whatever the entry's case.
         const QString name = ExeBaseName() + QLatin1Char('.') + entry.Version;
         if (!TDownloadRun::IsPlainFileName(name))
             continue;
         const QString target = PathUpdate() + name;
-        window->DownloadOneFile(entry.URL, target);
+        run->OneFile(entry.URL, target);
         if (!QFileInfo::exists(target))
             continue;
-        window->DownloadOneFile(entry.URL + QStringLiteral(".minisig"),
-                                ProgramSignature::SignaturePath(target));
+        run->OneFile(entry.URL + QStringLiteral(".minisig"), ProgramSignature::SignaturePath(target));
         if (IsGenuineUpdate(target, entry))
-            return ApplyUpdate(target);
+            return target;
         QFile::remove(target);
         QFile::remove(ProgramSignature::SignaturePath(target));
     }
-    return false;
+    return {};
 }
 
-void TZQConnector::AnnounceNewerVersion()
+QString TZQConnector::UnannouncedNewerVersion()
 {
     if (!IsFunctionNecessary(QLatin1String(QuickUpdateFunction), QuickUpdateMinutes))
-        return;
-    const auto window = CheckWindow();
+        return {};
+    const auto run = CheckRun();
     QString newest;
-    for (const TZQDirectDownloadFile& entry : NewerPublished(*window)) {
+    for (const TZQDirectDownloadFile& entry : NewerPublished(*run)) {
         if (entry.Version.compare(newest) > 0 && TDownloadRun::IsPlainFileName(entry.Version))
             newest = entry.Version;
     }
     if (newest.isEmpty())
-        return;
+        return {};
     // One announcement a version: its marker says a start has told it.
     QFile announced(PathStatus() + QStringLiteral("ANNOUNCED_") + ExeBaseName() + QLatin1Char('_') + newest);
     if (announced.exists() || !announced.open(QIODevice::WriteOnly))
-        return;
-    FNewerVersion = newest;
+        return {};
+    return newest;
 }
 
 bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry) const
@@ -292,15 +347,15 @@ bool TZQConnector::EnsureUpdaterPresent()
     // One fetch an hour at most: an updater missing from the download area costs a start no wait.
     if (scan.tempNoted || !IsFunctionNecessary(QLatin1String(UpdaterFetchFunction), QuickUpdateMinutes))
         return false;
-    const auto window = CheckWindow();
+    QList<TDownFile> files;
     for (const QString& suffix : {QString(), QStringLiteral(".minisig")}) {
         TDownFile entry;
         entry.SetFilename(QLatin1String(UpdaterFileName) + suffix);
         entry.SetUpdatename(QLatin1String(UpdaterFileName) + suffix);
         entry.SetURL(DownloadServer::UpdaterURL() + suffix);
-        window->Downloadlist.append(entry);
+        files.append(entry);
     }
-    window->DownloadDownloadlist(PathUpdate(), true);
+    CheckRun()->ListRun(files, PathUpdate(), true);
     const QString downloaded = PathUpdate() + QLatin1String(UpdaterFileName);
     if (!QFileInfo::exists(downloaded))
         return false;
@@ -314,11 +369,11 @@ bool TZQConnector::EnsureUpdaterPresent()
     return QFileInfo::exists(UpdaterPath());
 }
 
-std::unique_ptr<TFURLDownloader> TZQConnector::CheckWindow() const
+std::unique_ptr<TDownloadRun> TZQConnector::CheckRun() const
 {
-    auto window = std::make_unique<TFURLDownloader>(FMyProxy);
-    window->SetUnattended(CheckStallMs);
-    return window;
+    auto run = std::make_unique<TDownloadRun>(FMyProxy);
+    run->SetTimeout(CheckStallMs);
+    return run;
 }
 
 void TZQConnector::InstallUpdater(const QString& ASource) const

@@ -2,26 +2,42 @@
 
 #include "config/MyProxyConf.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class TFURLDownloader;
+class QEventLoop;
+class QThread;
+class TDownloadRun;
 class TZQDirectDownloadFile;
 
 // The product update object: at every start it records the start, makes sure the updater lies beside the
 // program, and hands a newer program file (from the update folder, or downloaded at most once an hour from
 // the download server's list) to the updater, which replaces the program while it is not running. It also
 // holds the proxy settings of "proxy.config" for downloads and the server connection.
-class TZQConnector
+// The start waits for the check only until StartDeadlineMilliseconds: a check that takes longer (a slow or
+// silent download server) goes on beside the program, and what it fetches waits in the update folder for
+// the next start.
+class TZQConnector : public QObject
 {
+    Q_OBJECT
+
 public:
     // AExePath is the program the check is made for; the running executable when empty.
     explicit TZQConnector(const QString& AExePath = QString());
+    // Ends a check still under way: its transfers are cancelled.
+    ~TZQConnector() override;
 
     // The start-up check. True only when a newer program was handed over and the hand-over returned. A
     // program that cannot replace itself only looks for a newer published version, to announce it.
     bool UpdateAvailable();
+    static constexpr int StartDeadlineMilliseconds = 1500;
+    // For tests: how long the start waits for the check.
+    void SetStartDeadline(int AMilliseconds) { FStartDeadlineMs = AMilliseconds; }
+    // The version key of a newer signed program that a check fetched after the start had gone on; it is
+    // handed over at the next start. Empty when there is none.
+    const QString& ReadyVersion() const { return FReadyVersion; }
     // Whether the program may replace its own file: its folder is writable (a copy unpacked into the
     // user's own folder). When it is not (a package install), the update's files live in the user's data
     // folder and nothing is handed over.
@@ -63,13 +79,28 @@ public:
     void SetProcessHooks(std::function<void(const QString& AProgram, const QString& AParams)> AStart,
                          std::function<void()> AEnd);
 
+signals:
+    // A check that outlived the start has ended; ReadyVersion and NewerVersion tell what it found.
+    void LateCheckEnded();
+
 private:
+    // What a check found: a newer signed program to hand over, or a newer published version to announce.
+    struct TCheckOutcome
+    {
+        QString handOver;
+        QString newerVersion;
+    };
+    // The check itself, on a thread of its own: the updater, the update folder, the download list.
+    TCheckOutcome Check();
+    void CheckFinished();
+    // The path of a newer signed program fetched from the download list; empty when there is none.
+    QString FetchPublishedUpdate();
+    // The newest published version that no start announced yet; empty when there is none.
+    QString UnannouncedNewerVersion();
     void LoadProxyConfig();
     // The entries of the download list for this program that are newer than it; none when the list cannot
     // be read.
-    QList<TZQDirectDownloadFile> NewerPublished(TFURLDownloader& AWindow) const;
-    // Notes the newest published version once: the first start that finds it announces it.
-    void AnnounceNewerVersion();
+    QList<TZQDirectDownloadFile> NewerPublished(TDownloadRun& ARun) const;
     QString PathComputername();
     QString PathStatus();
     QString ExeName() const;
@@ -77,8 +108,8 @@ private:
     QString ExeFolder() const;
     QString ExeVersion() const;
     QString UpdaterPath() const;
-    // A download window for the check: no message boxes, a short wait for a server that stalls.
-    std::unique_ptr<TFURLDownloader> CheckWindow() const;
+    // The transfers of the check: a short wait for a server that stalls. Made on the thread that uses it.
+    std::unique_ptr<TDownloadRun> CheckRun() const;
     void InstallUpdater(const QString& ASource) const;
     // Whether a downloaded program file is the one the list promised: newer than the running program,
     // with the list's hash when the list gives one, and signed by the maker.
@@ -97,4 +128,10 @@ private:
     bool FProxyFileReported = false;
     std::function<void(const QString&, const QString&)> FStartProcess;
     std::function<void()> FEndProcess;
+    int FStartDeadlineMs = StartDeadlineMilliseconds;
+    std::unique_ptr<QThread> FCheck;
+    TCheckOutcome FOutcome;           // written by the check's thread before it ends
+    QEventLoop* FStartWait = nullptr; // the start waiting for the check
+    bool FCheckDone = false;
+    QString FReadyVersion;
 };
