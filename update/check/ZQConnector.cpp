@@ -163,7 +163,7 @@ bool TZQConnector::UpdateAvailable()
     SaveExeinfo();
     if (FCheck && FCheck->isRunning())
         return false; // one check at a time
-    PathUpdate(); // settled before the check's thread reads it
+    PathUpdate();     // settled before the check's thread reads it
     FCheckDone = false;
     FCheck.reset(QThread::create([this] { FOutcome = Check(); }));
     connect(FCheck.get(), &QThread::finished, this, &TZQConnector::CheckFinished);
