@@ -86,8 +86,8 @@ QString BuildUpdaterCommandLine(const QString& ATask, const QString& AExePath, c
                                 const QString& APathUpdateFile)
 {
     const bool legacyUpdater =
-        !AUpdaterPath.isEmpty() &&
-        TMyToolsEXE::getVersionNR(AUpdaterPath, false).compare(QLatin1String(LastLegacyUpdaterVersion)) <= 0;
+        !AUpdaterPath.isEmpty() && TMyToolsEXE::getVersion(AUpdaterPath) <=
+                                       ParseVersionKey(QLatin1String(LastLegacyUpdaterVersion)).value();
     if (!legacyUpdater && AParams)
         return QLatin1String(UpdaterJsonPrefix) +
                QString::fromLatin1(AParams->ToJsonText().toUtf8().toBase64());

@@ -4,17 +4,11 @@
 
 #include <QDir>
 
-namespace {
-
-constexpr char NoVersionKey[] = "0_00000";
-
-} // namespace
-
 TVersionScan NewestVersion(const QString& AFolder, const QString& ABaseName, const QString& AStart,
                            bool ASkipTemp)
 {
     TVersionScan scan{AStart, false};
-    QString candidateKey = AStart.isEmpty() ? QString() : TMyToolsEXE::getVersionNR(AStart, false);
+    TFileVersion candidateVersion = AStart.isEmpty() ? TFileVersion() : TMyToolsEXE::getVersion(AStart);
     const QDir folder(AFolder);
     const QStringList names =
         folder.entryList({ABaseName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
@@ -25,13 +19,13 @@ TVersionScan NewestVersion(const QString& AFolder, const QString& ABaseName, con
             continue;
         }
         const QString path = folder.filePath(name);
-        const QString key = TMyToolsEXE::getVersionNR(path, false);
+        const TFileVersion version = TMyToolsEXE::getVersion(path);
         // A file without a version (the updater's log "ZQUpdater.log") is no program.
-        if (key == QLatin1String(NoVersionKey))
+        if (version == TFileVersion())
             continue;
-        if (scan.candidate.isEmpty() || candidateKey.compare(key) < 0) {
+        if (scan.candidate.isEmpty() || candidateVersion < version) {
             scan.candidate = path;
-            candidateKey = key;
+            candidateVersion = version;
         }
     }
     return scan;

@@ -10,8 +10,8 @@ struct TVersionScan
 };
 
 // Looks at the files directly in AFolder whose names match ABaseName + ".*", in the order the file system
-// lists them: a file becomes the candidate when its version key is greater than the candidate's (ordinal
-// text comparison), so ties keep the earlier one. AStart is the first candidate; when it is empty, the
+// lists them: a file becomes the candidate when its version is greater than the candidate's (compared as
+// four numbers), so ties keep the earlier one. AStart is the first candidate; when it is empty, the
 // first listed program is. Files without a version are no programs and never candidates. With ASkipTemp,
 // file names holding ".temp" are no candidates but are noted.
 TVersionScan NewestVersion(const QString& AFolder, const QString& ABaseName, const QString& AStart,

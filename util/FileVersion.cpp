@@ -1,6 +1,7 @@
 #include "util/FileVersion.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 QString lastTwoDigits(quint16 ANumber)
@@ -13,6 +14,33 @@ QString FormatVersionKey(const TFileVersion& AVersion)
 {
     return QString::number(AVersion.major) + QLatin1Char('_') + QString::number(AVersion.minor) +
            lastTwoDigits(AVersion.release) + lastTwoDigits(AVersion.build);
+}
+
+std::optional<TFileVersion> ParseVersionKey(const QString& AKey)
+{
+    const qsizetype separator = AKey.indexOf(QLatin1Char('_'));
+    const QString major = AKey.left(separator);
+    const QString rest = AKey.mid(separator + 1);
+    const auto number = [](const QString& AText, quint16& ANumber) {
+        bool ok = false;
+        const uint value = AText.toUInt(&ok);
+        const bool digits = !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar AChar) {
+            return AChar >= QLatin1Char('0') && AChar <= QLatin1Char('9');
+        });
+        ANumber = quint16(value);
+        return ok && digits && value <= 0xFFFF;
+    };
+    TFileVersion version;
+    if (separator <= 0 || rest.size() < 5 || !number(major, version.major) ||
+        !number(rest.first(rest.size() - 4), version.minor) ||
+        !number(rest.sliced(rest.size() - 4, 2), version.release) || !number(rest.last(2), version.build))
+        return std::nullopt;
+    return version;
+}
+
+TFileVersion AsInVersionKey(const TFileVersion& AVersion)
+{
+    return {AVersion.major, AVersion.minor, quint16(AVersion.release % 100), quint16(AVersion.build % 100)};
 }
 
 QString FormatDottedVersion(const TFileVersion& AVersion)

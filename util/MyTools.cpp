@@ -23,12 +23,17 @@ QString TMyToolsEXE::getNameWithEx()
     return SystemTools::GetExeName();
 }
 
-QString TMyToolsEXE::getVersionNR(const QString& AFilePath, bool AAsInteger)
+TFileVersion TMyToolsEXE::getVersion(const QString& AFilePath)
 {
     TFileVersion version;
     MyToolsPlatform::getVersionNR(AFilePath.isEmpty() ? SystemTools::GetExePath() : AFilePath, version.major,
                                   version.minor, version.release, version.build);
-    QString key = FormatVersionKey(version);
+    return version;
+}
+
+QString TMyToolsEXE::getVersionNR(const QString& AFilePath, bool AAsInteger)
+{
+    QString key = FormatVersionKey(getVersion(AFilePath));
     if (AAsInteger)
         key.remove(QLatin1Char('_'));
     return key;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/FileVersion.h"
+
 #include <QString>
 
 // Folders of the running executable.
@@ -22,6 +24,8 @@ public:
     // The version key of the file at AFilePath (the running executable when empty); 0_00000 for a missing
     // file or one without version information. AAsInteger removes the "_".
     static QString getVersionNR(const QString& AFilePath, bool AAsInteger);
+    // The same as four numbers, by which versions are compared; 0.0.0.0 where the key is 0_00000.
+    static TFileVersion getVersion(const QString& AFilePath);
 };
 
 class TMyToolsObjects

@@ -78,6 +78,9 @@ int TUpdaterRun::Run()
             .arg(program, newer, task->json ? QStringLiteral("JSON") : QStringLiteral("Text")));
     if (TMyToolsEXE::getVersionNR(newer, false) == QLatin1String(NoVersion))
         return Fail(QStringLiteral("%1 ist kein Programm mit Versionsangabe.").arg(newer));
+    // Never back to an older version: what a newer one mended would come back.
+    if (QFileInfo::exists(program) && TMyToolsEXE::getVersion(newer) < TMyToolsEXE::getVersion(program))
+        return Fail(QStringLiteral("%1 ist älter als %2 und wird nicht installiert.").arg(newer, program));
     if (!WaitForExit(program))
         return Fail(QStringLiteral("%1 läuft noch.").arg(program));
     if (!KeepBackup(program) || !Replace(program, newer))

@@ -145,6 +145,7 @@ private slots:
         QTest::newRow("newer file missing") << "missing";
         QTest::newRow("newer file is no program") << "noprogram";
         QTest::newRow("backup folder cannot be made") << "backup";
+        QTest::newRow("update file is older") << "older";
     }
 
     void failuresLeaveTheOldProgram()
@@ -166,6 +167,10 @@ private slots:
         if (fault == QLatin1String("noprogram")) {
             QVERIFY(QFile::remove(newer()));
             WriteTextFile(newer());
+        }
+        if (fault == QLatin1String("older")) {
+            QVERIFY(QFile::remove(newer()));
+            WriteVersionedCopy(QStringLiteral(ZQTOOL_PATH), newer(), QStringLiteral("0.9.0.0"));
         }
         if (fault == QLatin1String("backup"))
             WriteTextFile(FFolder.filePath(QStringLiteral("Backups"))); // a file where the folder should be

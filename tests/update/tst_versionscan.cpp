@@ -45,9 +45,12 @@ private slots:
             << QStringList{"ZQConnect.a", "ZQConnect.b"};
         QTest::newRow("no version never wins")
             << QStringList{"ZQConnect=1.0.0.0", "ZQConnect.txt="} << "ZQConnect" << QStringList{"ZQConnect"};
-        QTest::newRow("1.9 is newer than 1.20 as text")
+        QTest::newRow("1.9 is older than 1.20")
             << QStringList{"ZQConnect=1.20.0.0", "ZQConnect.1_90000=1.9.0.0"} << "ZQConnect"
-            << QStringList{"ZQConnect.1_90000"};
+            << QStringList{"ZQConnect"};
+        QTest::newRow("10.0 is newer than 9.5")
+            << QStringList{"ZQConnect=9.5.0.0", "ZQConnect.10_00000=10.0.0.0"} << "ZQConnect"
+            << QStringList{"ZQConnect.10_00000"};
         QTest::newRow("other names are not looked at")
             << QStringList{"ZQConnect=1.0.0.0", "ZQConnectX.1=9.0.0.0", "Other.1=9.0.0.0"} << "ZQConnect"
             << QStringList{"ZQConnect"};

@@ -290,6 +290,59 @@ private slots:
         QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_201103")));
     }
 
+    // Versions are compared as numbers, and nothing older than what this folder has run is handed over:
+    // a genuinely signed old version never replaces a newer one.
+    void nothingOlderIsHandedOver_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("newestRun"); // kept in the version folder; empty for none
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<QString>("expected"); // the update file; empty for none
+        QTest::newRow("1.9 is older than 1.10") << "1.10.0.0" << QString() << "1.9.0.0" << QString();
+        QTest::newRow("1.10 is newer than 1.9") << "1.9.0.0" << QString() << "1.10.0.0"
+                                                << "ZQConnect.1_100000";
+        QTest::newRow("10.x is newer than 9.x") << "9.5.0.0" << QString() << "10.0.0.0"
+                                                << "ZQConnect.10_00000";
+        QTest::newRow("equal") << "1.20.0.0" << QString() << "1.20.0.0" << QString();
+        QTest::newRow("older than the newest this folder ran") << "1.10.0.0"
+                                                               << "1.30.0.0"
+                                                               << "1.20.0.0" << QString();
+    }
+
+    void nothingOlderIsHandedOver()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, newestRun);
+        QFETCH(QString, published);
+        QFETCH(QString, expected);
+        auto connector = programOf(running);
+        if (!newestRun.isEmpty()) {
+            QDir().mkpath(FFolder.filePath(QStringLiteral("ZQVersions/Status")));
+            WriteTextFile(FFolder.filePath(QStringLiteral("ZQVersions/Status/NEWEST_ZQConnect")),
+                          newestRun.toLatin1());
+        }
+        WriteVersionedCopy(program(), exedatei(QStringLiteral("ZQConnect")), published);
+        QCOMPARE(connector->UpdateAvailable(), !expected.isEmpty());
+        QCOMPARE(handedOver(), expected.isEmpty() ? QString() : FFolder.filePath(expected));
+    }
+
+    // A missing updater is not replaced by an older one than this folder had, however genuine.
+    void anOlderUpdaterIsNotInstalled()
+    {
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.0.0.0"));
+        QVERIFY(connector->EnsureUpdaterPresent()); // the updater beside the program is noted
+        const QString newestRun =
+            TMyToolsEXE::getVersionNR(FFolder.filePath(QLatin1String(UpdaterFileName)), false);
+        QVERIFY(QFile::remove(FFolder.filePath(QLatin1String(UpdaterFileName))));
+        WriteVersionedCopy(QStringLiteral(ZQUPDATER_PATH),
+                           FFolder.filePath(QStringLiteral("ZQUpdater.0_10000")), QStringLiteral("0.1.0.0"));
+        SignAsMaker(FFolder.filePath(QStringLiteral("ZQUpdater.0_10000")), QStringLiteral("ZQUpdater"));
+        QVERIFY(!connector->EnsureUpdaterPresent());
+        QVERIFY(!QFileInfo::exists(FFolder.filePath(QLatin1String(UpdaterFileName))));
+        QVERIFY(newestRun != QStringLiteral("0_10000"));
+    }
+
     // A program that cannot write its own folder (a package install) keeps its update files in the user's
     // data folder, hands nothing over, and announces a newer published version at the first start that
     // finds it, never again.

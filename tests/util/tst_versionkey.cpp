@@ -109,6 +109,57 @@ private slots:
         QVERIFY(ParseDottedVersion(version, parsed));
         QCOMPARE(FormatVersionKey(parsed), key);
         QCOMPARE(FormatDottedVersion(parsed), version);
+        QCOMPARE(ParseVersionKey(key), std::optional<TFileVersion>(AsInVersionKey(parsed)));
+    }
+
+    // What is newer is decided on the four numbers, for versions and for their keys alike.
+    void versionsCompareAsNumbers_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("order"); // -1: left is older, 0: the same, 1: left is newer
+        QTest::newRow("1.9 before 1.10") << "1.9.0.0"
+                                         << "1.10.0.0" << -1;
+        QTest::newRow("9.x before 10.x") << "9.5.3.2"
+                                         << "10.0.0.0" << -1;
+        QTest::newRow("release") << "1.20.11.3"
+                                 << "1.20.10.27" << 1;
+        QTest::newRow("build") << "1.20.10.9"
+                               << "1.20.10.10" << -1;
+        QTest::newRow("equal") << "2.0.0.0"
+                               << "2.0.0.0" << 0;
+    }
+
+    void versionsCompareAsNumbers()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(int, order);
+        TFileVersion leftVersion;
+        TFileVersion rightVersion;
+        QVERIFY(ParseDottedVersion(left, leftVersion) && ParseDottedVersion(right, rightVersion));
+        const auto sign = [](std::strong_ordering AOrder) {
+            return AOrder < 0 ? -1 : AOrder > 0 ? 1 : 0;
+        };
+        QCOMPARE(sign(leftVersion <=> rightVersion), order);
+        const std::optional<TFileVersion> leftKey = ParseVersionKey(FormatVersionKey(leftVersion));
+        const std::optional<TFileVersion> rightKey = ParseVersionKey(FormatVersionKey(rightVersion));
+        QVERIFY(leftKey && rightKey);
+        QCOMPARE(sign(*leftKey <=> *rightKey), order);
+    }
+
+    void versionKeyParseRejectsOtherTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"", "1", "1_", "1_000", "_00000", "a_00000", "1_0000x", "1_-0000",
+                                 "1_2_00000", "70000_00000", "1.0.0.0", "../1_00000"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+
+    void versionKeyParseRejectsOtherTexts()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(ParseVersionKey(text), std::nullopt);
     }
 
     void parseRejectsMalformedVersions_data()

@@ -203,8 +203,7 @@ TZQConnector::TCheckOutcome TZQConnector::Check()
         EnsureUpdaterPresent();
         const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
         // A copy in the update folder is run only when the maker signed it; an unsigned one is left alone.
-        if (ExeVersion().compare(TMyToolsEXE::getVersionNR(candidate, false)) < 0 &&
-            IsSignedProgram(candidate, ExeBaseName()))
+        if (ProgramFloor() < TMyToolsEXE::getVersion(candidate) && IsSignedProgram(candidate, ExeBaseName()))
             return {candidate, QString()};
         return {FetchPublishedUpdate(), QString()};
     } catch (const EZQError& error) {
@@ -222,6 +221,7 @@ void TZQConnector::SaveExeinfo()
     const QDateTime now = QDateTime::currentDateTime();
     info.FLastStarted = QFileInfo::exists(path) ? now : now.addDays(-5);
     info.FVersion = ExeVersion();
+    NoteRun(ExeBaseName(), TMyToolsEXE::getVersion(FExePath));
     info.FComputername = GetLocalComputerName();
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(info.ToJsonText().toUtf8()) >= 0)
@@ -244,7 +244,7 @@ bool TZQConnector::IsFunctionNecessary(const QString& AFunctionShortcode, int AM
     return result;
 }
 
-QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TDownloadRun& ARun) const
+QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TDownloadRun& ARun)
 {
     // Read once: a body without the list's start is no list (no server, an error page).
     const QString text = ARun.GetText(DownloadServer::DownListURL());
@@ -259,10 +259,12 @@ QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TDownloadRun& ARun) co
     if (!list)
         return {};
     const QString exeName = ExeName();
-    const QString running = ExeVersion();
+    // Key against key: the list names versions by their keys.
+    const TFileVersion floor = AsInVersionKey(ProgramFloor());
     QList<TZQDirectDownloadFile> newer;
     for (const std::optional<TZQDirectDownloadFile>& entry : list->DownFileList) {
-        if (entry && entry->Filename.toUpper() == exeName.toUpper() && entry->Version.compare(running) > 0)
+        if (entry && entry->Filename.toUpper() == exeName.toUpper() &&
+            ParseVersionKey(entry->Version) > floor)
             newer.append(*entry);
     }
     return newer;
@@ -303,9 +305,13 @@ QString TZQConnector::UnannouncedNewerVersion()
         return {};
     const auto run = CheckRun();
     QString newest;
+    TFileVersion newestVersion;
     for (const TZQDirectDownloadFile& entry : NewerPublished(*run)) {
-        if (entry.Version.compare(newest) > 0 && TDownloadRun::IsPlainFileName(entry.Version))
+        const std::optional<TFileVersion> version = ParseVersionKey(entry.Version);
+        if (version && *version > newestVersion && TDownloadRun::IsPlainFileName(entry.Version)) {
             newest = entry.Version;
+            newestVersion = *version;
+        }
     }
     if (newest.isEmpty())
         return {};
@@ -316,9 +322,9 @@ QString TZQConnector::UnannouncedNewerVersion()
     return newest;
 }
 
-bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry) const
+bool TZQConnector::IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry)
 {
-    if (ExeVersion().compare(TMyToolsEXE::getVersionNR(APath, false)) >= 0)
+    if (!(ProgramFloor() < TMyToolsEXE::getVersion(APath)))
         return false;
     return (AEntry.Sha256.isEmpty() || AEntry.Sha256 == GetFileSha256(APath)) &&
            IsSignedProgram(APath, ExeBaseName());
@@ -337,10 +343,14 @@ bool TZQConnector::IsSignedProgram(const QString& APath, const QString& AProgram
 
 bool TZQConnector::EnsureUpdaterPresent()
 {
-    if (ExeName() == QLatin1String(UpdaterFileName) || QFileInfo::exists(UpdaterPath()))
+    if (ExeName() == QLatin1String(UpdaterFileName))
         return true;
+    if (QFileInfo::exists(UpdaterPath())) {
+        NoteRun(QLatin1String(UpdaterFileName), TMyToolsEXE::getVersion(UpdaterPath()));
+        return true;
+    }
     const TVersionScan scan = NewestVersion(PathUpdate(), QLatin1String(UpdaterFileName), QString(), true);
-    if (!scan.candidate.isEmpty() && IsSignedProgram(scan.candidate, QLatin1String(UpdaterFileName))) {
+    if (!scan.candidate.isEmpty() && IsSignedUpdater(scan.candidate)) {
         InstallUpdater(scan.candidate);
         return QFileInfo::exists(UpdaterPath());
     }
@@ -359,8 +369,8 @@ bool TZQConnector::EnsureUpdaterPresent()
     const QString downloaded = PathUpdate() + QLatin1String(UpdaterFileName);
     if (!QFileInfo::exists(downloaded))
         return false;
-    // A fetched updater runs only when the maker signed it.
-    if (!IsSignedProgram(downloaded, QLatin1String(UpdaterFileName))) {
+    // A fetched updater runs only when the maker signed it and it is no older than one this folder had.
+    if (!IsSignedUpdater(downloaded)) {
         QFile::remove(downloaded);
         QFile::remove(ProgramSignature::SignaturePath(downloaded));
         return false;
@@ -376,7 +386,41 @@ std::unique_ptr<TDownloadRun> TZQConnector::CheckRun() const
     return run;
 }
 
-void TZQConnector::InstallUpdater(const QString& ASource) const
+bool TZQConnector::IsSignedUpdater(const QString& APath)
+{
+    if (TMyToolsEXE::getVersion(APath) < NewestRun(QLatin1String(UpdaterFileName))) {
+        std::fprintf(stderr, "ZQConnect: %s wird nicht installiert: älter als %s.\n",
+                     qUtf8Printable(QDir::toNativeSeparators(APath)), UpdaterFileName);
+        return false;
+    }
+    return IsSignedProgram(APath, QLatin1String(UpdaterFileName));
+}
+
+TFileVersion TZQConnector::NewestRun(const QString& AProgram)
+{
+    QFile file(PathStatus() + QStringLiteral("NEWEST_") + AProgram);
+    TFileVersion version;
+    if (file.open(QIODevice::ReadOnly) &&
+        ParseDottedVersion(QString::fromLatin1(file.read(64)).trimmed(), version))
+        return version;
+    return {};
+}
+
+TFileVersion TZQConnector::ProgramFloor()
+{
+    return std::max(TMyToolsEXE::getVersion(FExePath), NewestRun(ExeBaseName()));
+}
+
+void TZQConnector::NoteRun(const QString& AProgram, const TFileVersion& AVersion)
+{
+    if (AVersion <= NewestRun(AProgram))
+        return;
+    QSaveFile file(PathStatus() + QStringLiteral("NEWEST_") + AProgram);
+    if (file.open(QIODevice::WriteOnly) && file.write(FormatDottedVersion(AVersion).toLatin1()) >= 0)
+        file.commit();
+}
+
+void TZQConnector::InstallUpdater(const QString& ASource)
 {
     const QString target = UpdaterPath();
     if (QFileInfo(ASource).absoluteFilePath() != QFileInfo(target).absoluteFilePath() &&
@@ -386,6 +430,7 @@ void TZQConnector::InstallUpdater(const QString& ASource) const
     // A downloaded copy carries no execute permission.
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeUser |
                                       QFile::ExeGroup | QFile::ExeOther);
+    NoteRun(QLatin1String(UpdaterFileName), TMyToolsEXE::getVersion(target));
 }
 
 bool TZQConnector::ApplyUpdate(const QString& APathUpdateFile)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/MyProxyConf.h"
+#include "util/FileVersion.h"
 
 #include <QObject>
 #include <QString>
@@ -100,7 +101,7 @@ private:
     void LoadProxyConfig();
     // The entries of the download list for this program that are newer than it; none when the list cannot
     // be read.
-    QList<TZQDirectDownloadFile> NewerPublished(TDownloadRun& ARun) const;
+    QList<TZQDirectDownloadFile> NewerPublished(TDownloadRun& ARun);
     QString PathComputername();
     QString PathStatus();
     QString ExeName() const;
@@ -110,10 +111,19 @@ private:
     QString UpdaterPath() const;
     // The transfers of the check: a short wait for a server that stalls. Made on the thread that uses it.
     std::unique_ptr<TDownloadRun> CheckRun() const;
-    void InstallUpdater(const QString& ASource) const;
+    void InstallUpdater(const QString& ASource);
+    // Whether an updater file is signed by the maker and no older than the newest updater this folder had.
+    bool IsSignedUpdater(const QString& APath);
+    // The newest version of AProgram that this folder has run or installed, as the version folder keeps
+    // it ("NEWEST_" and the name); 0.0.0.0 when it keeps none. Nothing older is ever handed over or
+    // installed, so that a genuinely signed old version cannot bring back what a newer one mended.
+    TFileVersion NewestRun(const QString& AProgram);
+    void NoteRun(const QString& AProgram, const TFileVersion& AVersion);
+    // What a program to hand over must be newer than: the running one and the newest this folder ran.
+    TFileVersion ProgramFloor();
     // Whether a downloaded program file is the one the list promised: newer than the running program,
     // with the list's hash when the list gives one, and signed by the maker.
-    bool IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry) const;
+    bool IsGenuineUpdate(const QString& APath, const TZQDirectDownloadFile& AEntry);
     // Whether the program file carries the maker's signature for AProgram and its own version; says why
     // not in one line on standard error.
     bool IsSignedProgram(const QString& APath, const QString& AProgram) const;
