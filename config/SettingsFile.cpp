@@ -56,7 +56,10 @@ void write(const QString& APath, const QString& AText, const QString& AWhat)
 {
     const QByteArray content = AText.toUtf8();
     QSaveFile file(APath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    // The files hold passwords: the owner's alone, before a byte is written, whatever mode an older copy had.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(content) != content.size() || !file.commit())
         throw EZQError(QStringLiteral("%1 \"%2\" kann nicht gespeichert werden: %3")
                            .arg(AWhat, APath, file.errorString()));
 }

@@ -14,7 +14,8 @@ QString read(const QString& APath);
 QString decode(const QByteArray& AContent);
 
 // Replaces the file with AText in UTF-8 without byte-order mark, through a temporary file in the same
-// folder that is renamed over it. Throws EZQError naming AWhat ("Die Konfigurationsdatei") on failure.
+// folder that is renamed over it; the file is readable and writable by its owner alone (0600). Throws
+// EZQError naming AWhat ("Die Konfigurationsdatei") on failure.
 void write(const QString& APath, const QString& AText, const QString& AWhat);
 
 } // namespace SettingsFile

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -197,6 +198,33 @@ private slots:
                  QStringLiteral("first"));
         QCOMPARE(TZQCConfig(second + QStringLiteral("/PLXConfig.conf")).ConfigFile().Username(),
                  QStringLiteral("second"));
+    }
+
+    // The saved password is its owner's alone: the file is 0600 when made, and when an older copy was
+    // readable by others.
+    void theFileIsTheOwnersAlone_data()
+    {
+        QTest::addColumn<int>("existingMode"); // -1: no file yet
+        QTest::newRow("new file") << -1;
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("writable by all") << 0666;
+    }
+
+    void theFileIsTheOwnersAlone()
+    {
+        QFETCH(int, existingMode);
+        if (existingMode >= 0) {
+            QFile existing(FPath);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.close();
+            QVERIFY(::chmod(QFile::encodeName(FPath).constData(), mode_t(existingMode)) == 0);
+        }
+        TZQCConfig config(FPath);
+        config.ConfigFile() = sampleRecord();
+        config.SaveConfigfile();
+        struct stat status = {};
+        QVERIFY(::stat(QFile::encodeName(FPath).constData(), &status) == 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
     }
 };
 

@@ -62,6 +62,9 @@ private slots:
         record.SetPassword(QStringLiteral("pa\"ss"));
         record.WriteFile(path);
         QVERIFY(TMyProxyConf::ReadFile(path) == record);
+        // It holds the proxy's password: its owner's alone.
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };
 
