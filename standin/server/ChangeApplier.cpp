@@ -65,29 +65,48 @@ void requireRowThere(TSqliteDb& ADb, const TServerUser& AUser, const QString& AT
         throw EZQError(DeletedMeanwhile);
 }
 
-// Refuses the change unless the row is still there and still holds the values the client loaded in the
-// columns it names: another user's change in between would be lost otherwise. Changes of other columns
-// do not matter.
-void requireUnchangedRow(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable,
-                         const QStringList& AColumns, qint64 AId, const QMap<QString, QVariant>& AOriginals)
+// The column of that name as the database spells it, letter case ignored as SQLite does; empty when the
+// table has none.
+QString columnNamed(const QStringList& AColumns, const QString& AName)
 {
-    QStringList compared;
-    QStringList selected = {QStringLiteral("id")};
-    for (auto it = AOriginals.constBegin(); it != AOriginals.constEnd(); ++it) {
-        if (it.key() == ChangeIdColumn || it.key() == QLatin1String("id") || !AColumns.contains(it.key()))
-            continue;
-        compared << it.key();
-        // As the user reads the column: a column he may not read (another user's password) reads as null.
-        selected << AccessRules::ColumnExpression(AUser, ATable, it.key());
+    for (const QString& column : AColumns) {
+        if (column.compare(AName, Qt::CaseInsensitive) == 0)
+            return column;
     }
+    return {};
+}
+
+// Refuses the change unless the row is still there and still holds the values the client loaded: another
+// user's change in between would be lost otherwise. The change must carry the original of every column in
+// AMustCarry (those it changes; for a deletion every column), so that leaving one out cannot skip the
+// check; the originals of other columns are compared too.
+void requireUnchangedRow(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable,
+                         const QStringList& AColumns, qint64 AId, const QMap<QString, QVariant>& AOriginals,
+                         const QStringList& AMustCarry)
+{
+    QMap<QString, QVariant> originals;
+    for (auto it = AOriginals.constBegin(); it != AOriginals.constEnd(); ++it) {
+        const QString column = columnNamed(AColumns, it.key());
+        if (!column.isEmpty() && column != ChangeIdColumn && column != QLatin1String("id"))
+            originals.insert(column, it.value());
+    }
+    for (const QString& column : AMustCarry) {
+        if (column != ChangeIdColumn && column != QLatin1String("id") && !originals.contains(column))
+            throw EZQError(ChangedMeanwhile);
+    }
+    QStringList selected = {QStringLiteral("id")};
+    // As the user reads the column: a column he may not read (another user's password) reads as null.
+    for (auto it = originals.constBegin(); it != originals.constEnd(); ++it)
+        selected << AccessRules::ColumnExpression(AUser, ATable, it.key());
     TSqliteStatement row(
         ADb,
         QStringLiteral("SELECT %1 FROM main.%2 WHERE id=?").arg(selected.join(QLatin1Char(',')), ATable));
     row.Bind(1, AId);
     if (!row.Step())
         throw EZQError(DeletedMeanwhile);
-    for (int i = 0; i < compared.size(); ++i) {
-        if (!sameValue(row.Value(i + 1), AOriginals.value(compared[i])))
+    int index = 1;
+    for (auto it = originals.constBegin(); it != originals.constEnd(); ++it, ++index) {
+        if (!sameValue(row.Value(index), it.value()))
             throw EZQError(ChangedMeanwhile);
     }
 }
@@ -159,7 +178,7 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
         const qint64 id = keyOf(ADelta);
         requireRowThere(ADb, AUser, ATable, id);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, false));
-        requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals);
+        requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals, names);
         if (ATable == ZQParams::TableOrgauser && !AUser.Reaches(ZQParams::RightAdmin)) {
             for (const QString& name : names) {
                 if (!OwnAccountColumns.contains(name))
@@ -185,7 +204,7 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
         const qint64 id = keyOf(ADelta);
         requireRowThere(ADb, AUser, ATable, id);
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, true));
-        requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals);
+        requireUnchangedRow(ADb, AUser, ATable, AColumns, id, ADelta.originals, AColumns);
         // An update takes its releases with it: none may point at an update that is gone.
         if (ATable == ZQParams::TableUpdateversion) {
             TSqliteStatement releases(

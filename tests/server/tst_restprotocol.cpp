@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -473,31 +474,31 @@ private slots:
         // Another organisation's customer, a table clients only read, a column that does not exist. Another
         // organisation's row and a row that does not exist get the same answer: no id is given away.
         const QString foreign =
-            post(*partner, "Customer", {{TDelta::TKind::Modify, 6, {{"city", "Kiel"}}, {}}});
+            post(*partner, "Customer", {FServer->ChangeOf("Customer", 6, {{"city", "Kiel"}})});
         QVERIFY2(foreign.contains("nicht zugänglich"), qPrintable(foreign));
-        QCOMPARE(post(*partner, "Customer", {{TDelta::TKind::Modify, 99999, {{"city", "Kiel"}}, {}}}),
+        QCOMPARE(post(*partner, "Customer", {FServer->ChangeOf("Customer", 99999, {{"city", "Kiel"}})}),
                  foreign);
-        QCOMPARE(post(*partner, "Customer", {{TDelta::TKind::Delete, 6, {}, {}}}), foreign);
-        QCOMPARE(post(*partner, "Customer", {{TDelta::TKind::Delete, 99999, {}, {}}}), foreign);
+        QCOMPARE(post(*partner, "Customer", {FServer->DeletionOf("Customer", 6)}), foreign);
+        QCOMPARE(post(*partner, "Customer", {FServer->DeletionOf("Customer", 99999)}), foreign);
         // An e-mail address another organisation uses: refused in the user's words, naming no table.
         QCOMPARE(
             post(*partner, "Orgauser",
                  {{TDelta::TKind::Insert, {}, {{"email", "ADMIN@medipartner.de"}, {"name", "Doppelt"}}, {}}}),
             QStringLiteral("Diese E-Mail-Adresse kann nicht verwendet werden. Bitte eine andere eingeben."));
         QVERIFY(
-            post(*partner, "Orga", {{TDelta::TKind::Modify, 2, {{"name", "x"}}, {}}}).contains("kann nicht"));
-        QVERIFY(post(*partner, "Customer", {{TDelta::TKind::Modify, 1, {{"nosuch", "x"}}, {}}})
+            post(*partner, "Orga", {FServer->ChangeOf("Orga", 2, {{"name", "x"}})}).contains("kann nicht"));
+        QVERIFY(post(*partner, "Customer", {FServer->ChangeOf("Customer", 1, {{"nosuch", "x"}})})
                     .contains("nosuch"));
         QCOMPARE(valueOf(QStringLiteral("SELECT city FROM Customer WHERE id=6")).toString(), before);
 
         // Moving a customer out of the organisation, and granting a staff right, are refused.
-        QVERIFY(!post(*partner, "Customer", {{TDelta::TKind::Modify, 2, {{"orga_id", 3}}, {}}}).isEmpty());
-        QVERIFY(!post(*partner, "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "ZQXTADMIN"}}, {}}})
+        QVERIFY(!post(*partner, "Customer", {FServer->ChangeOf("Customer", 2, {{"orga_id", 3}})}).isEmpty());
+        QVERIFY(!post(*partner, "Orgauser", {FServer->ChangeOf("Orgauser", 6, {{"rights", "ZQXTADMIN"}})})
                      .isEmpty());
         auto standard = connectionFor(QStringLiteral("standard@ps-nord.de"));
-        QVERIFY(
-            !post(*standard, "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "ADMIN"}}, {}}}).isEmpty());
-        QCOMPARE(post(*standard, "Orgauser", {{TDelta::TKind::Modify, 6, {{"name", "Stefan S."}}, {}}}),
+        QVERIFY(!post(*standard, "Orgauser", {FServer->ChangeOf("Orgauser", 6, {{"rights", "ADMIN"}})})
+                     .isEmpty());
+        QCOMPARE(post(*standard, "Orgauser", {FServer->ChangeOf("Orgauser", 6, {{"name", "Stefan S."}})}),
                  QString());
         QCOMPARE(valueOf(QStringLiteral("SELECT rights FROM Orgauser WHERE id=6")).toString(),
                  QStringLiteral("STANDARD"));
@@ -527,10 +528,54 @@ private slots:
         QCOMPARE(post(*first, "Customer",
                       {{TDelta::TKind::Modify, 4, {{"phone", "111"}}, {{"phone", "0451 3030"}}}}),
                  QString());
-        QCOMPARE(post(*second, "Customer", {{TDelta::TKind::Modify, 4, {{"email", "neu@adler.de"}}, {}}}),
+        QCOMPARE(post(*second, "Customer", {FServer->ChangeOf("Customer", 4, {{"email", "neu@adler.de"}})}),
                  QString());
         QCOMPARE(valueOf(QStringLiteral("SELECT phone || ' ' || email FROM Customer WHERE id=4")).toString(),
                  QStringLiteral("111 neu@adler.de"));
+    }
+
+    // The server does not rely on its callers: a change must carry the original of every column it changes
+    // and a deletion the originals of every column, or another user's newer value would be lost.
+    void nothingIsLostByLeavingOriginalsOut_data()
+    {
+        QTest::addColumn<int>("kind"); // TDelta::TKind
+        QTest::addColumn<QVariantMap>("originals");
+        QTest::addColumn<bool>("accepted");
+        const QVariantMap current = {{"customername", "Praxis Dr. Adler (neu)"}};
+        QTest::newRow("change without originals") << int(TDelta::TKind::Modify) << QVariantMap() << false;
+        QTest::newRow("change with another column's original")
+            << int(TDelta::TKind::Modify) << QVariantMap{{"phone", "0451 3030"}} << false;
+        QTest::newRow("change with the original in another letter case")
+            << int(TDelta::TKind::Modify) << QVariantMap{{"CustomerName", "Praxis Dr. Adler"}} << false;
+        QTest::newRow("change from the current value, key in another letter case")
+            << int(TDelta::TKind::Modify) << QVariantMap{{"CUSTOMERNAME", "Praxis Dr. Adler (neu)"}} << true;
+        QTest::newRow("deletion without originals") << int(TDelta::TKind::Delete) << QVariantMap() << false;
+        QTest::newRow("deletion with some originals")
+            << int(TDelta::TKind::Delete) << QVariantMap{{"phone", "0451 3030"}, {"city", "Lübeck"}} << false;
+    }
+
+    void nothingIsLostByLeavingOriginalsOut()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariantMap, originals);
+        QFETCH(bool, accepted);
+        FServer->Sql("UPDATE Customer SET customername='Praxis Dr. Adler (neu)' WHERE id=4");
+        const auto restore = qScopeGuard(
+            [&] { FServer->Sql("UPDATE Customer SET customername='Praxis Dr. Adler' WHERE id=4"); });
+        auto partner = connectionFor(QStringLiteral("admin@ps-nord.de"));
+        TDelta delta{TDelta::TKind(kind), 4, {}, originals};
+        if (delta.kind == TDelta::TKind::Modify)
+            delta.values = {{"customername", "Praxis Adler"}};
+        const QString answer = post(*partner, "Customer", {delta});
+        QCOMPARE(answer.isEmpty(), accepted);
+        if (!accepted)
+            QVERIFY2(answer.startsWith(
+                         QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer")),
+                     qPrintable(answer));
+        const QString expected =
+            !accepted ? QStringLiteral("Praxis Dr. Adler (neu)") : QStringLiteral("Praxis Adler");
+        QCOMPARE(valueOf(QStringLiteral("SELECT customername FROM Customer WHERE id=4")).toString(),
+                 expected);
     }
 };
 

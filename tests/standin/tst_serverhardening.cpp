@@ -209,11 +209,11 @@ private slots:
         QFETCH(QString, rights);
         QFETCH(bool, accepted);
         const QString answer =
-            post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", rights}}, {}}});
+            post("admin@ps-nord.de", "Orgauser", {FServer->ChangeOf("Orgauser", 6, {{"rights", rights}})});
         QVERIFY2(answer.isEmpty() == accepted, qPrintable(answer));
         QCOMPARE(FServer->Sql("SELECT upper(rights) FROM Orgauser WHERE id=6"),
                  accepted ? rights.toUpper().toUtf8() : QByteArray("STANDARD"));
-        post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "STANDARD"}}, {}}});
+        post("admin@ps-nord.de", "Orgauser", {FServer->ChangeOf("Orgauser", 6, {{"rights", "STANDARD"}})});
     }
 
     // A stored right that is no right name grants nothing: such a user is no staff and reads as a user
@@ -364,25 +364,26 @@ private slots:
 
         // Demoted: the session reads as the new right at once.
         QCOMPARE(post("admin@ps-nord.de", "Orgauser",
-                      {{TDelta::TKind::Modify, 6, {{"rights", "PRAXISUSER"}}, {}}}),
+                      {FServer->ChangeOf("Orgauser", 6, {{"rights", "PRAXISUSER"}})}),
                  QString());
         const TAnswer demoted = client.Call(
             "standard@ps-nord.de", demoPassword(), session,
             "TFFunctionsDatabase/\"postSelecedTable\"/Customer/",
-            QJsonDocument(PacketCodec::DeltaListToJson({{"Customer", {{TDelta::TKind::Delete, 5, {}, {}}}}}))
+            QJsonDocument(PacketCodec::DeltaListToJson({{"Customer", {FServer->DeletionOf("Customer", 5)}}}))
                 .toJson(QJsonDocument::Compact));
         QCOMPARE(demoted.status, 200);
         // A practice user does not see that customer any more: refused as a row he cannot reach.
         QVERIFY2(demoted.body.contains("nicht zugänglich"), demoted.body.constData());
-        QCOMPARE(
-            post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"rights", "STANDARD"}}, {}}}),
-            QString());
+        QCOMPARE(post("admin@ps-nord.de", "Orgauser",
+                      {FServer->ChangeOf("Orgauser", 6, {{"rights", "STANDARD"}})}),
+                 QString());
 
         // Deactivated: refused; active again: the same session serves.
-        QCOMPARE(post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"active", false}}, {}}}),
-                 QString());
+        QCOMPARE(
+            post("admin@ps-nord.de", "Orgauser", {FServer->ChangeOf("Orgauser", 6, {{"active", false}})}),
+            QString());
         QCOMPARE(client.Call("standard@ps-nord.de", demoPassword(), session, Connected).status, 403);
-        QCOMPARE(post("admin@ps-nord.de", "Orgauser", {{TDelta::TKind::Modify, 6, {{"active", true}}, {}}}),
+        QCOMPARE(post("admin@ps-nord.de", "Orgauser", {FServer->ChangeOf("Orgauser", 6, {{"active", true}})}),
                  QString());
         QCOMPARE(client.Call("standard@ps-nord.de", demoPassword(), session, Connected).status, 200);
 
@@ -515,7 +516,7 @@ private slots:
 
         const QString huge(2 * 1024 * 1024, QLatin1Char('x'));
         const QString answer = this->post("admin@ps-nord.de", "Customer",
-                                          {{TDelta::TKind::Modify, 1, {{"commentfield", huge}}, {}}});
+                                          {FServer->ChangeOf("Customer", 1, {{"commentfield", huge}})});
         QCOMPARE(answer, QStringLiteral("Der Wert der Spalte \"commentfield\" ist länger als 1024 KiB."));
 
         auto connection = connectionFor("admin@ps-nord.de");

@@ -1,5 +1,6 @@
 #include "tests/testsupport/ServerFixture.h"
 
+#include "platform/data/ChangeLog.h"
 #include "platform/rest/RestConnection.h"
 #include "settings/ServerSettings.h"
 
@@ -92,4 +93,41 @@ QByteArray TServerFixture::Sql(const QString& AStatement) const
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         qFatal("sqlite3 failed: %s", process.readAllStandardError().constData());
     return process.readAllStandardOutput().trimmed();
+}
+
+namespace {
+
+// A column's value as the database holds it, as text (the empty text for none).
+QVariant storedValue(const TServerFixture& AServer, const QString& ATable, qint64 AId, const QString& AColumn)
+{
+    QByteArray value =
+        AServer.Sql(QStringLiteral("SELECT \"%1\" FROM %2 WHERE id=%3").arg(AColumn, ATable).arg(AId));
+    if (value.endsWith('\n'))
+        value.chop(1);
+    return QString::fromUtf8(value);
+}
+
+} // namespace
+
+TDelta TServerFixture::ChangeOf(const QString& ATable, qint64 AId,
+                                const QMap<QString, QVariant>& AValues) const
+{
+    TDelta change{TDelta::TKind::Modify, AId, AValues, {}};
+    for (auto it = AValues.constBegin(); it != AValues.constEnd(); ++it)
+        change.originals.insert(it.key(), storedValue(*this, ATable, AId, it.key()));
+    return change;
+}
+
+TDelta TServerFixture::DeletionOf(const QString& ATable, qint64 AId) const
+{
+    TDelta deletion{TDelta::TKind::Delete, AId, {}, {}};
+    const QList<QByteArray> columns =
+        Sql(QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE name <> 'id'").arg(ATable))
+            .split('\n');
+    for (const QByteArray& column : columns) {
+        if (!column.isEmpty())
+            deletion.originals.insert(QString::fromUtf8(column),
+                                      storedValue(*this, ATable, AId, QString::fromUtf8(column)));
+    }
+    return deletion;
 }

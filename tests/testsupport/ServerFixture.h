@@ -6,6 +6,7 @@
 #include <memory>
 
 class TRestConnection;
+struct TDelta;
 
 // A real zqserver on free loopback ports with a fresh demo data folder, for as long as the fixture lives.
 class TServerFixture
@@ -33,6 +34,11 @@ public:
 
     // Runs one SQL statement on the database file with the sqlite3 program; its output, trimmed.
     QByteArray Sql(const QString& AStatement) const;
+    // A change of the row AId as a client sends it: with the originals of the columns it changes, read from
+    // the database as they stand now.
+    TDelta ChangeOf(const QString& ATable, qint64 AId, const QMap<QString, QVariant>& AValues) const;
+    // A deletion of the row AId with the originals of every column, as a client sends it.
+    TDelta DeletionOf(const QString& ATable, qint64 AId) const;
 
     // Points a connection at this server and trusts its certificate authority.
     void Aim(TRestConnection& AConnection) const;

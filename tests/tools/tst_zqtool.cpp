@@ -220,8 +220,12 @@ private slots:
         QTest::addColumn<bool>("accepted");
         const QString standard = "standard@ps-nord.de", admin = "admin@ps-nord.de";
         QTest::newRow("own name") << standard << "Orgauser"
-                                  << QByteArray(R"({"kind":"change","id":6,"values":{"name":"Stefan S."}})")
+                                  << QByteArray(R"({"kind":"change","id":6,"values":{"name":"Stefan S."},)"
+                                                R"("originals":{"name":"Stefan Standard"}})")
                                   << true;
+        QTest::newRow("own name without its original")
+            << standard << "Orgauser"
+            << QByteArray(R"({"kind":"change","id":6,"values":{"name":"Stefan S."}})") << false;
         QTest::newRow("own right") << standard << "Orgauser"
                                    << QByteArray(R"({"kind":"change","id":6,"values":{"rights":"ADMIN"}})")
                                    << false;
