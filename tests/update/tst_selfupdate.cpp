@@ -49,13 +49,29 @@ private slots:
                                    {"set-version", exedatei + QStringLiteral("ZQConnect"), "1.0.0.1"}),
                  0);
 
-        QProcess client;
-        client.setWorkingDirectory(dir.path());
-        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        client.start(program, {});
-        QVERIFY(client.waitForFinished(120000));
-        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(client.exitCode(), 0);
+        // The start waits for the check only so long: on a loaded machine (the sanitizers' build) the check
+        // may finish beside the window, and then the next start hands the fetched program over.
+        const QString fetchedSignature = folder.filePath(QStringLiteral("ZQConnect.1_00001.minisig"));
+        bool handedOver = false;
+        for (int start = 0; start < 2 && !handedOver; ++start) {
+            QProcess client;
+            client.setWorkingDirectory(dir.path());
+            client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            client.start(program, {});
+            handedOver = client.waitForFinished(30000);
+            if (handedOver) {
+                QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+                QCOMPARE(client.exitCode(), 0);
+                break;
+            }
+            // Each file is put in place whole: once the signature is there, so is the program.
+            const QDeadlineTimer fetched(120000);
+            while (!QFileInfo::exists(fetchedSignature) && !fetched.hasExpired())
+                QTest::qWait(100);
+            client.kill();
+            client.waitForFinished();
+        }
+        QVERIFY(handedOver);
 
         // The updater runs on after the program: its log ends with the start of the new one.
         const QString logPath = folder.filePath(QLatin1String(UpdaterLogName));

@@ -163,7 +163,13 @@ bool TZQConnector::UpdateAvailable()
     SaveExeinfo();
     if (FCheck && FCheck->isRunning())
         return false; // one check at a time
-    PathUpdate();     // settled before the check's thread reads it
+    // What needs no server is decided at once, however long the start would wait for one: a program that
+    // an earlier check fetched is handed over at this start.
+    if (ReplacesItself() && UpdaterAtHand()) {
+        const QString fetchedBefore = NewerSignedCopy();
+        if (!fetchedBefore.isEmpty())
+            return ApplyUpdate(fetchedBefore);
+    }
     FCheckDone = false;
     FCheck.reset(QThread::create([this] { FOutcome = Check(); }));
     connect(FCheck.get(), &QThread::finished, this, &TZQConnector::CheckFinished);
@@ -201,9 +207,7 @@ TZQConnector::TCheckOutcome TZQConnector::Check()
         if (!ReplacesItself())
             return {QString(), UnannouncedNewerVersion()};
         EnsureUpdaterPresent();
-        const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
-        // A copy in the update folder is run only when the maker signed it; an unsigned one is left alone.
-        if (ProgramFloor() < TMyToolsEXE::getVersion(candidate) && IsSignedProgram(candidate, ExeBaseName()))
+        if (const QString candidate = NewerSignedCopy(); !candidate.isEmpty())
             return {candidate, QString()};
         return {FetchPublishedUpdate(), QString()};
     } catch (const EZQError& error) {
@@ -341,7 +345,16 @@ bool TZQConnector::IsSignedProgram(const QString& APath, const QString& AProgram
     return false;
 }
 
-bool TZQConnector::EnsureUpdaterPresent()
+QString TZQConnector::NewerSignedCopy()
+{
+    const QString candidate = NewestVersion(PathUpdate(), ExeBaseName(), FExePath, false).candidate;
+    // A copy in the update folder is run only when the maker signed it; an unsigned one is left alone.
+    if (ProgramFloor() < TMyToolsEXE::getVersion(candidate) && IsSignedProgram(candidate, ExeBaseName()))
+        return candidate;
+    return {};
+}
+
+bool TZQConnector::UpdaterAtHand(bool* ATransferUnderWay)
 {
     if (ExeName() == QLatin1String(UpdaterFileName))
         return true;
@@ -350,12 +363,21 @@ bool TZQConnector::EnsureUpdaterPresent()
         return true;
     }
     const TVersionScan scan = NewestVersion(PathUpdate(), QLatin1String(UpdaterFileName), QString(), true);
-    if (!scan.candidate.isEmpty() && IsSignedUpdater(scan.candidate)) {
-        InstallUpdater(scan.candidate);
-        return QFileInfo::exists(UpdaterPath());
-    }
+    if (ATransferUnderWay)
+        *ATransferUnderWay = scan.tempNoted;
+    if (scan.candidate.isEmpty() || !IsSignedUpdater(scan.candidate))
+        return false;
+    InstallUpdater(scan.candidate);
+    return QFileInfo::exists(UpdaterPath());
+}
+
+bool TZQConnector::EnsureUpdaterPresent()
+{
+    bool transferUnderWay = false;
+    if (UpdaterAtHand(&transferUnderWay))
+        return true;
     // One fetch an hour at most: an updater missing from the download area costs a start no wait.
-    if (scan.tempNoted || !IsFunctionNecessary(QLatin1String(UpdaterFetchFunction), QuickUpdateMinutes))
+    if (transferUnderWay || !IsFunctionNecessary(QLatin1String(UpdaterFetchFunction), QuickUpdateMinutes))
         return false;
     QList<TDownFile> files;
     for (const QString& suffix : {QString(), QStringLiteral(".minisig")}) {

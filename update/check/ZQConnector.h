@@ -94,6 +94,11 @@ private:
     // The check itself, on a thread of its own: the updater, the update folder, the download list.
     TCheckOutcome Check();
     void CheckFinished();
+    // The newest copy in the update folder when it is newer than ProgramFloor and signed; empty otherwise.
+    QString NewerSignedCopy();
+    // Whether the updater lies beside the program, after copying a signed one from the update folder; asks
+    // no server. ATransferUnderWay tells whether the folder holds a temporary file of a transfer.
+    bool UpdaterAtHand(bool* ATransferUnderWay = nullptr);
     // The path of a newer signed program fetched from the download list; empty when there is none.
     QString FetchPublishedUpdate();
     // The newest published version that no start announced yet; empty when there is none.
