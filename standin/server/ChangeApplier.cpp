@@ -111,6 +111,31 @@ void requireUnchangedRow(TSqliteDb& ADb, const TServerUser& AUser, const QString
     }
 }
 
+// The link tables clients write: each pair is linked once at most.
+struct TLinkPair
+{
+    const char* table;
+    const char* left;
+    const char* right;
+};
+constexpr TLinkPair LinkPairs[] = {{"Concustomeruser", "customer_id", "orgauser_id"},
+                                   {"Conupversionpraxis", "updateversion_id", "customer_id"}};
+
+// Refuses a link row whose pair another row links already, once it is written.
+void requireSingleLink(TSqliteDb& ADb, const QString& ATable, qint64 AId)
+{
+    for (const TLinkPair& link : LinkPairs) {
+        if (ATable != QLatin1String(link.table))
+            continue;
+        TSqliteStatement others(ADb, QStringLiteral("SELECT count(*) FROM main.%1 o, main.%1 r WHERE r.id=? "
+                                                    "AND o.id<>r.id AND o.%2 IS r.%2 AND o.%3 IS r.%3")
+                                         .arg(ATable, QLatin1String(link.left), QLatin1String(link.right)));
+        others.Bind(1, AId);
+        if (others.Step() && others.Value(0).toLongLong() > 0)
+            throw EZQError(QStringLiteral("Diese Zuordnung besteht bereits."));
+    }
+}
+
 qint64 keyOf(const TDelta& ADelta)
 {
     bool ok = false;
@@ -172,6 +197,7 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
             insert.Bind(i + 1, ADelta.values[names[i]]);
         insert.Step();
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, ADb.LastInsertId(), false));
+        requireSingleLink(ADb, ATable, ADb.LastInsertId());
         break;
     }
     case TDelta::TKind::Modify: {
@@ -198,6 +224,7 @@ void applyOne(TSqliteDb& ADb, const TServerUser& AUser, const QString& ATable, c
         update.Bind(int(names.size()) + 1, id);
         update.Step();
         require(AccessRules::CheckWritableRow(ADb, AUser, ATable, id, false));
+        requireSingleLink(ADb, ATable, id);
         break;
     }
     case TDelta::TKind::Delete: {

@@ -1,5 +1,6 @@
 #include "standin/server/HttpRequestParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,6 +86,7 @@ THttpRequestParser::TState THttpRequestParser::ParseHead(const QByteArray& AHead
         return Fail(400);
     bool keepAlive = requestLine[2] == "HTTP/1.1";
     bool hasLength = false;
+    bool closeAsked = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -92,6 +94,10 @@ THttpRequestParser::TState THttpRequestParser::ParseHead(const QByteArray& AHead
         if (colon <= 0 || !isToken(name))
             return Fail(400);
         const QByteArray value = line.mid(colon + 1).trimmed();
+        // A bare CR or a control character would split the value differently for another reader.
+        if (std::any_of(value.begin(), value.end(),
+                        [](char AChar) { return (uchar(AChar) < 0x20 && AChar != '\t') || AChar == '\x7F'; }))
+            return Fail(400);
         if (name == "content-length") {
             bool ok = false;
             const qlonglong length = value.toLongLong(&ok);
@@ -104,12 +110,17 @@ THttpRequestParser::TState THttpRequestParser::ParseHead(const QByteArray& AHead
         } else if (name == "transfer-encoding") {
             return Fail(501);
         } else if (name == "connection") {
-            const QByteArray option = value.toLower();
-            keepAlive = option == "close" ? false : option == "keep-alive" ? true : keepAlive;
+            // A list of options: "close" among them ends the connection after the answer.
+            for (const QByteArray& option : value.toLower().split(',')) {
+                if (option.trimmed() == "close")
+                    closeAsked = true;
+                else if (option.trimmed() == "keep-alive")
+                    keepAlive = true;
+            }
         }
         FRequest.headers.append({name, value});
     }
-    FKeepAlive = keepAlive;
+    FKeepAlive = keepAlive && !closeAsked;
     return TState::Incomplete;
 }
 

@@ -123,6 +123,39 @@ private slots:
 
     // The deadline while an answer is sent measures progress: a slow reader gets all of it, a reader that
     // stops is cut.
+    // Header values with a bare CR or a control character are refused; "Connection" is a list of options.
+    void headerValues_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("failure"); // 0: read
+        QTest::addColumn<bool>("keepAlive");
+        QTest::newRow("plain") << QByteArray("X-A: b") << 0 << true;
+        QTest::newRow("bare CR in a value") << QByteArray("X-A: b\rc") << 400 << false;
+        QTest::newRow("NUL in a value") << QByteArray("X-A: b\0c", 9) << 400 << false;
+        QTest::newRow("tab in a value") << QByteArray("X-A: b\tc") << 0 << true;
+        QTest::newRow("close") << QByteArray("Connection: close") << 0 << false;
+        QTest::newRow("close among others") << QByteArray("Connection: close, x") << 0 << false;
+        QTest::newRow("close after others") << QByteArray("Connection: Upgrade,  CLOSE") << 0 << false;
+        QTest::newRow("keep-alive") << QByteArray("Connection: keep-alive") << 0 << true;
+    }
+
+    void headerValues()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, failure);
+        QFETCH(bool, keepAlive);
+        THttpRequestParser parser(8192, 0);
+        QByteArray bytes = "GET / HTTP/1.1\r\nHost: h\r\n" + header + "\r\n\r\n";
+        const THttpRequestParser::TState head = parser.Feed(bytes);
+        if (failure) {
+            QCOMPARE(head, THttpRequestParser::TState::Failed);
+            QCOMPARE(parser.FailureStatus(), failure);
+            return;
+        }
+        QCOMPARE(head, THttpRequestParser::TState::HeadComplete);
+        QCOMPARE(parser.KeepAlive(), keepAlive);
+    }
+
     void answersAreCutOnlyWhenTheyStall_data()
     {
         QTest::addColumn<QStringList>("pace");

@@ -277,6 +277,12 @@ private slots:
             << QByteArray("{\"kind\":\"insert\",\"values\":{\"customer_id\":2,\"orgauser_id\":7}}\n"
                           "{\"kind\":\"insert\",\"values\":{\"customer_id\":6,\"orgauser_id\":7}}\n")
             << false;
+        QTest::newRow("an assignment that exists")
+            << admin << "Concustomeruser"
+            << QByteArray(R"({"kind":"insert","values":{"customer_id":1,"orgauser_id":7}})") << false;
+        QTest::newRow("a release that exists")
+            << admin << "Conupversionpraxis"
+            << QByteArray(R"({"kind":"insert","values":{"updateversion_id":1,"customer_id":1}})") << false;
         QTest::newRow("own assignment")
             << admin << "Concustomeruser"
             << QByteArray(R"({"kind":"insert","values":{"customer_id":2,"orgauser_id":7}})") << true;
