@@ -22,6 +22,14 @@
 
 namespace {
 
+// Whether a redirect stays with the server the address names (scheme, host and port).
+bool sameServer(const QUrl& AFrom, const QUrl& ATo)
+{
+    return AFrom.scheme() == ATo.scheme() && AFrom.host().compare(ATo.host(), Qt::CaseInsensitive) == 0 &&
+           AFrom.port(AFrom.scheme() == QLatin1String("https") ? 443 : 80) ==
+               ATo.port(ATo.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 // How often a transfer looks whether its thread is asked to stop.
 constexpr int InterruptionPollMs = 100;
 
@@ -127,7 +135,7 @@ void TDownloadRun::Log(const QString& ALine)
 }
 
 TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink,
-                                              qint64 AExpectedSize, qint64 AMaxBodyBytes)
+                                              qint64 AExpectedSize, qint64 AMaxBodyBytes, int ARedirectsLeft)
 {
     TResponse response;
     const QUrl url(AURL);
@@ -146,7 +154,9 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
                                                           QLatin1Char(':') + url.password(QUrl::FullyDecoded))
                                                              .toUtf8()
                                                              .toBase64());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is looked at: the credentials go only where they were meant to go.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(FTimeoutMs);
     // Cookies are neither sent nor kept.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -180,6 +190,19 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
             OnProgress(received, AExpectedSize, FRunDone + std::clamp<qint64>(received, 0, AExpectedSize),
                        FRunSize);
     });
+    QUrl elsewhere; // a redirect to another server, followed without the credentials
+    bool downgraded = false;
+    connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& ATarget) {
+        if (url.scheme() == QLatin1String("https") && ATarget.scheme() != QLatin1String("https")) {
+            downgraded = true;
+            reply->abort();
+        } else if (sameServer(url, ATarget)) {
+            emit reply->redirectAllowed();
+        } else {
+            elsewhere = ATarget.adjusted(QUrl::RemoveUserInfo);
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // A run on a thread of its own ends its transfer when the thread is asked to stop (the program ends).
     QTimer interruption;
@@ -192,7 +215,16 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         loop.exec();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!sinkError.isEmpty()) {
+    if (!elsewhere.isEmpty() && ARedirectsLeft > 0) {
+        reply->deleteLater();
+        return Request(AVerb, elsewhere.toString(), ASink, AExpectedSize, AMaxBodyBytes, ARedirectsLeft - 1);
+    }
+    if (downgraded || !elsewhere.isEmpty()) {
+        AddError(QStringLiteral("%1: %2").arg(
+            shown, TransferErrorText::OfTransport(downgraded ? QNetworkReply::InsecureRedirectError
+                                                             : QNetworkReply::TooManyRedirectsError,
+                                                  QString())));
+    } else if (!sinkError.isEmpty()) {
         AddError(QStringLiteral("%1: %2").arg(shown, sinkError));
     } else if (!status.isValid() || isTransportError(reply->error())) {
         AddError(QStringLiteral("%1: %2").arg(

@@ -68,10 +68,14 @@ private:
         QByteArray contentType;
     };
 
+    // Redirects to other servers one request follows at most; those within a server count against Qt's.
+    static constexpr int MaxRedirectsElsewhere = 5;
     // One request. A body goes to ASink as it arrives; progress is reported against AExpectedSize.
-    // A body beyond AMaxBodyBytes (when not negative) is cut off as a failure.
+    // A body beyond AMaxBodyBytes (when not negative) is cut off as a failure. Redirects within the server
+    // keep the address's credentials; one to another server is followed without them (ARedirectsLeft such
+    // times), one from HTTPS to HTTP is refused.
     TResponse Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink, qint64 AExpectedSize,
-                      qint64 AMaxBodyBytes = -1);
+                      qint64 AMaxBodyBytes = -1, int ARedirectsLeft = MaxRedirectsElsewhere);
     qint64 ProbeSize(const QString& AURL);
     // Transfers one file into the folder under ATemporaryName and puts it in place as AFinalName.
     void TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,

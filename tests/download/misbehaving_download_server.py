@@ -7,10 +7,15 @@ port, prints "port N" and answers until it is killed. Each path is one way of an
   /shrunk       HEAD announces 250,000 bytes, GET sends 1,000
   /short        HEAD and GET announce 5,000 bytes, GET sends 2,000 and closes the connection
   /cut-chunked  GET sends chunks and closes the connection before the last one
+  /echo-auth    GET answers with the request's Authorization header, or "none"
+  /redirect-here       GET redirects to /echo-auth on the same server
+  /redirect-elsewhere  GET redirects to /echo-auth on a second listener at 127.0.0.2 (another server)
+It prints "port N" for 127.0.0.1 and "other M" for the listener on 127.0.0.2.
 """
 import http.server
 import socketserver
 import sys
+import threading
 
 
 def body(size):
@@ -52,8 +57,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.head(lengths[self.path])
 
+    def redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def do_GET(self):
-        if self.path == "/no-length":
+        if self.path == "/echo-auth":
+            text = (self.headers.get("Authorization") or "none").encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(text)))
+            self.end_headers()
+            self.wfile.write(text)
+        elif self.path == "/redirect-here":
+            self.redirect("/echo-auth")
+        elif self.path == "/redirect-elsewhere":
+            self.redirect("http://127.0.0.2:%d/echo-auth" % OTHER_PORT)
+        elif self.path == "/no-length":
             self.chunked(body(300000), True)
         elif self.path == "/cut-chunked":
             self.chunked(body(200000), False)
@@ -73,8 +95,12 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 if __name__ == "__main__":
+    other = Server(("127.0.0.2", 0), Handler)
+    OTHER_PORT = other.server_address[1]
+    threading.Thread(target=other.serve_forever, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
     print("port %d" % server.server_address[1], flush=True)
+    print("other %d" % OTHER_PORT, flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -254,6 +254,27 @@ private slots:
         QCOMPARE(tool.exitCode(), stored < 0 ? 1 : 0);
     }
 
+    // The download server's credentials follow a redirect within the server, never one to another server.
+    void credentialsStayWithTheirServer()
+    {
+        QProcess server;
+        server.start("python3", {QStringLiteral(MISBEHAVING_SERVER)});
+        QVERIFY(server.waitForReadyRead(30000));
+        const QByteArray portLine = server.readLine().trimmed();
+        QVERIFY2(portLine.startsWith("port "), portLine.constData());
+        const auto stop = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished(10000);
+        });
+        const QString base =
+            QStringLiteral("http://zq:geheim@127.0.0.1:%1").arg(QString::fromLatin1(portLine.mid(5)));
+        TDownloadRun run{TMyProxyConf()};
+        QCOMPARE(run.GetText(base + "/redirect-here"),
+                 QStringLiteral("Basic ") + QByteArray("zq:geheim").toBase64());
+        QCOMPARE(run.GetText(base + "/redirect-elsewhere"), QStringLiteral("none"));
+        QVERIFY2(run.Errors().isEmpty(), qPrintable(run.Errors().join('|')));
+    }
+
     // A text such as the download list is held only up to its bound: a larger body is refused without
     // being kept.
     void textsBeyondTheirBoundAreRefused()
