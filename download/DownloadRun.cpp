@@ -7,6 +7,7 @@
 #include "util/ZQError.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -204,10 +205,13 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         }
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // A run on a thread of its own ends its transfer when the thread is asked to stop (the program ends).
+    // A run on a thread of its own ends its transfer when the thread is asked to stop (the program ends);
+    // with a whole-request bound, a server that sends a byte now and then ends it too.
+    const QDeadlineTimer whole = FRequestLimitMs > 0 ? QDeadlineTimer(qint64(FRequestLimitMs))
+                                                     : QDeadlineTimer(QDeadlineTimer::Forever);
     QTimer interruption;
-    connect(&interruption, &QTimer::timeout, reply, [reply] {
-        if (QThread::currentThread()->isInterruptionRequested())
+    connect(&interruption, &QTimer::timeout, reply, [reply, &whole] {
+        if (QThread::currentThread()->isInterruptionRequested() || whole.hasExpired())
             reply->abort();
     });
     interruption.start(InterruptionPollMs);
@@ -265,7 +269,7 @@ qint64 TDownloadRun::ProbeSize(const QString& AURL)
 }
 
 void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,
-                               const QString& AFinalPath)
+                               const QString& AFinalPath, qint64 AMaxBytes)
 {
     QFile temporary(ATemporaryPath);
     if (!temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -274,7 +278,7 @@ void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString&
     if (OnProgress)
         OnProgress(0, ASize, FRunDone, FRunSize);
     const qsizetype errorsBefore = FErrors.size();
-    const TResponse response = Request("GET", AURL, &temporary, ASize);
+    const TResponse response = Request("GET", AURL, &temporary, ASize, AMaxBytes);
     const qint64 stored = temporary.size();
     temporary.close();
 
@@ -333,7 +337,7 @@ void TDownloadRun::ListRun(QList<TDownFile>& AList, const QString& AFolder, bool
     AList.clear();
 }
 
-void TDownloadRun::OneFile(const QString& AURL, const QString& ATarget)
+void TDownloadRun::OneFile(const QString& AURL, const QString& ATarget, qint64 AMaxBytes)
 {
     const TRunning running(*this);
     Reset();
@@ -352,7 +356,7 @@ void TDownloadRun::OneFile(const QString& AURL, const QString& ATarget)
         AddError(QStringLiteral("Der Dateiname \"%1\" ist nicht zulässig.").arg(target.fileName()));
         return;
     }
-    TransferOne(url, FRunSize, FDownPath + TemporaryName(target.fileName()), ATarget);
+    TransferOne(url, FRunSize, FDownPath + TemporaryName(target.fileName()), ATarget, AMaxBytes);
 }
 
 QString TDownloadRun::GetText(const QString& AURL)

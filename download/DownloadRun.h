@@ -33,8 +33,9 @@ public:
     // AAsUpdateVersion is true, else under its Filename; the list is emptied when the run ends normally.
     // Throws EZQError when a temporary file cannot be written or a target cannot be replaced.
     void ListRun(QList<TDownFile>& AList, const QString& AFolder, bool AAsUpdateVersion);
-    // Transfers one file to the path ATarget.
-    void OneFile(const QString& AURL, const QString& ATarget);
+    // Transfers one file to the path ATarget; a body beyond AMaxBytes (when not negative) is a failure and
+    // leaves nothing behind.
+    void OneFile(const QString& AURL, const QString& ATarget, qint64 AMaxBytes = -1);
     // The body of a GET as text in its declared character set (UTF-8 when none is declared); empty on any
     // failure, an error status included, and for a body beyond MaxTextBytes.
     QString GetText(const QString& AURL);
@@ -51,6 +52,8 @@ public:
 
     // How long a request may wait for the connection or the next bytes (60 s).
     void SetTimeout(int AMilliseconds) { FTimeoutMs = AMilliseconds; }
+    // How long one request may take in all, however its bytes trickle in; none unless set.
+    void SetRequestLimit(int AMilliseconds) { FRequestLimitMs = AMilliseconds; }
 
     // The temporary name of a file: its extension (from the last dot on) replaced by "_", a new braced
     // GUID and ".temp"; a name without extension gets that appended.
@@ -79,7 +82,7 @@ private:
     qint64 ProbeSize(const QString& AURL);
     // Transfers one file into the folder under ATemporaryName and puts it in place as AFinalName.
     void TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,
-                     const QString& AFinalPath);
+                     const QString& AFinalPath, qint64 AMaxBytes = -1);
     void AddError(const QString& AText);
     void Log(const QString& ALine);
     // Guards against a second run while one is running.
@@ -93,5 +96,6 @@ private:
     qint64 FRunDone = 0; // bytes of the run's completed transfers
     qint64 FRunSize = 0;
     int FTimeoutMs = 60000;
+    int FRequestLimitMs = 0;
     bool FRunning = false;
 };

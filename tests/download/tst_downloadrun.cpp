@@ -254,6 +254,22 @@ private slots:
         QCOMPARE(tool.exitCode(), stored < 0 ? 1 : 0);
     }
 
+    // A file beyond the bound its caller sets (the update check's signatures and programs) is refused
+    // while it arrives and leaves nothing behind.
+    void filesBeyondTheirBoundLeaveNothing()
+    {
+        writeFile(area("Extra/gross.minisig"), QByteArray(64 * 1024, 's'));
+        QTemporaryDir folder;
+        TDownloadRun run{TMyProxyConf()};
+        const QString target = folder.filePath("ZQConnect.1_00001.minisig");
+        run.OneFile(QString(fileUrl("Extra", "gross.minisig")).replace('\\', '/'), target, 4096);
+        QVERIFY2(run.Errors().join('|').contains("größer als 4 KiB"), qPrintable(run.Errors().join('|')));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        run.OneFile(QString(fileUrl("Extra", "gross.minisig")).replace('\\', '/'), target, 64 * 1024);
+        QCOMPARE(QFileInfo(target).size(), 64 * 1024);
+    }
+
     // The download server's credentials follow a redirect within the server, never one to another server.
     void credentialsStayWithTheirServer()
     {

@@ -33,6 +33,13 @@ constexpr int QuickUpdateMinutes = 60;
 // How long a transfer of the check may go without a byte: nobody asked for the check, so it gives up on a
 // server that does not answer after a few seconds.
 constexpr int CheckStallMs = 5000;
+// And how long one of its requests may take in all, so that a server sending a byte now and then cannot
+// keep the check (and the files it holds open) for ever.
+constexpr int CheckRequestLimitMs = 120000;
+// The most a program file and its signature may be: far above what the maker publishes, far below what
+// would fill the user's disk.
+constexpr qint64 MaxProgramBytes = 512LL * 1024 * 1024;
+constexpr qint64 MaxSignatureBytes = 4096;
 
 QString withSeparator(const QString& AFolder)
 {
@@ -291,10 +298,11 @@ QString TZQConnector::FetchPublishedUpdate()
         if (!TDownloadRun::IsPlainFileName(name))
             continue;
         const QString target = PathUpdate() + name;
-        run->OneFile(entry.URL, target);
+        run->OneFile(entry.URL, target, MaxProgramBytes);
         if (!QFileInfo::exists(target))
             continue;
-        run->OneFile(entry.URL + QStringLiteral(".minisig"), ProgramSignature::SignaturePath(target));
+        run->OneFile(entry.URL + QStringLiteral(".minisig"), ProgramSignature::SignaturePath(target),
+                     MaxSignatureBytes);
         if (IsGenuineUpdate(target, entry))
             return target;
         QFile::remove(target);
@@ -405,6 +413,7 @@ std::unique_ptr<TDownloadRun> TZQConnector::CheckRun() const
 {
     auto run = std::make_unique<TDownloadRun>(FMyProxy);
     run->SetTimeout(CheckStallMs);
+    run->SetRequestLimit(CheckRequestLimitMs);
     return run;
 }
 
