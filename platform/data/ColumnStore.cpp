@@ -204,6 +204,16 @@ void TColumnStore::Append(const TColumnStore& AOther)
     FRowCount += AOther.FRowCount;
 }
 
+qsizetype TColumnStore::Bytes() const
+{
+    std::size_t bytes = 0;
+    for (const TColumn& column : FColumns)
+        bytes += std::size_t(column.text.size()) + column.textEnds.size() * sizeof(quint32) +
+                 column.integers.size() * sizeof(qint32) + column.moments.size() * sizeof(QDateTime) +
+                 column.nulls.size() / 8;
+    return qsizetype(bytes);
+}
+
 void TColumnStore::AddColumn(TFieldType AType)
 {
     TColumn column;

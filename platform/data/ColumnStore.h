@@ -37,6 +37,9 @@ public:
     // Room for ARows more rows.
     void Reserve(qsizetype ARows);
 
+    // About what the rows take in memory: their texts, offsets, numbers and moments.
+    qsizetype Bytes() const;
+
     // Gives back the room that growing left unused, once no more rows come.
     void Squeeze();
 

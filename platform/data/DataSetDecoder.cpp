@@ -188,6 +188,7 @@ TDataSetCborReader::TDataSetCborReader() = default;
 
 void TDataSetCborReader::Feed(QByteArrayView ABytes)
 {
+    FFedBytes += ABytes.size();
     if (FPending.isEmpty()) {
         FPending = ABytes.sliced(Decode(ABytes)).toByteArray();
         return;
@@ -279,6 +280,13 @@ void TDataSetCborReader::DecodeRow(TCborCursor& ACursor)
     if (read != fieldCount)
         Damaged("Zeile");
     FDataSet.columns.EndRow();
+    // A packet of nulls in many date columns is small and would take gigabytes: what the rows take may
+    // grow only as the packet's own bytes do. Looked at every so many rows, as the sum costs a pass over
+    // the columns.
+    if (FDataSet.columns.RowCount() % RowsBetweenMemoryChecks == 0 &&
+        FDataSet.columns.Bytes() > MaxMemoryPerPacketByte * FFedBytes + MemoryAllowance)
+        throw EZQError(QStringLiteral("Die Antwort des Servers bräuchte im Speicher ein Vielfaches ihrer "
+                                      "Größe und wird nicht angenommen."));
 }
 
 } // namespace PacketCodec

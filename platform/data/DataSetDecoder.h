@@ -44,6 +44,13 @@ private:
     qint64 FRowsLeft = 0; // or Indefinite
     QByteArray FPending;  // the bytes of an unfinished unit
     QByteArray FScratch;
+    qsizetype FFedBytes = 0; // the packet's bytes read so far
+
+    // The rows may take at most this many bytes for each byte of the packet, besides the allowance: a
+    // table as the server sends it takes between one and four.
+    static constexpr qsizetype MaxMemoryPerPacketByte = 4;
+    static constexpr qsizetype MemoryAllowance = 32 * 1024 * 1024;
+    static constexpr qsizetype RowsBetweenMemoryChecks = 256;
 };
 
 } // namespace PacketCodec

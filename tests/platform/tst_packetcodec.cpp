@@ -1,3 +1,4 @@
+#include "platform/data/DataSetEncoder.h"
 #include "platform/data/DataSetPacketReader.h"
 #include "platform/data/PacketCodec.h"
 #include "util/ZQError.h"
@@ -313,6 +314,32 @@ private slots:
 
     // Damaged packets are refused with the codec's error or read as a well-formed data set (every row as wide
     // as the fields), never anything else; both happen among random damages.
+    // A small packet of nulls in thousands of date columns would take gigabytes as rows: it is refused
+    // while it is read, in the user's words. (Packets of ordinary tables are read in the tests above.)
+    void packetsThatWouldTakeAManifoldAreRefused()
+    {
+        TFieldDefs fields;
+        for (int i = 0; i < 4096; ++i)
+            fields.append({QStringLiteral("d%1").arg(i), TFieldType::DateTime});
+        PacketCodec::TDataSetEncoder encoder(fields);
+        for (int row = 0; row < 5000; ++row) {
+            for (int column = 0; column < fields.size(); ++column)
+                encoder.AddNull();
+            encoder.EndRow();
+        }
+        const QByteArray packet = encoder.Finish();
+        QVERIFY(packet.size() < 1024 * 1024);
+        PacketCodec::TDataSetPacketReader reader(PacketCodec::MaxInflatedBytes);
+        try {
+            reader.Feed(packet);
+            reader.Finish();
+            QFAIL("read");
+        } catch (const EZQError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Die Antwort des Servers bräuchte im Speicher ein "
+                                                     "Vielfaches ihrer Größe und wird nicht angenommen."));
+        }
+    }
+
     void damagedPacketsAreRefusedOrWellFormed()
     {
         QRandomGenerator random(4711);
