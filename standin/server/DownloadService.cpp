@@ -58,6 +58,11 @@ THttpResponse TDownloadService::Handle(const THttpRequest& ARequest)
     response.headOnly = ARequest.method == "HEAD";
     if (!response.headOnly && ARequest.method != "GET")
         return plainText(405, QStringLiteral("Nur GET und HEAD"));
+    // An encoded slash is no separator: a name holding one names no file of the area.
+    const qsizetype query = ARequest.target.indexOf('?');
+    const QByteArray encodedPath = query < 0 ? ARequest.target : ARequest.target.first(query);
+    if (encodedPath.toLower().contains("%2f"))
+        return plainText(404, QStringLiteral("Nicht gefunden"));
     const QString path = QUrl::fromEncoded(ARequest.target).path(QUrl::FullyDecoded);
     if (path.compare(QLatin1String("/downloads/Down.json"), Qt::CaseInsensitive) == 0) {
         QUrl address(FAddress);

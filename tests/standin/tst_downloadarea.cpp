@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("encoded dots") << "/downloads/%2e%2e/zq.sqlite3";
         QTest::newRow("encoded slash") << "/downloads/..%2fzq.sqlite3";
         QTest::newRow("backslash") << "/downloads/..%5czq.sqlite3";
+        QTest::newRow("encoded slash inside the area") << "/downloads%2FPraxis%2fZQPraxisSetup.exe";
         QTest::newRow("absolute") << "//etc/passwd";
         QTest::newRow("link to a file outside") << "/downloads/Extra/verweis.txt";
         QTest::newRow("link to a folder outside") << "/downloads/Draussen/secret.txt";
