@@ -122,7 +122,9 @@ TReadQuery::TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std:
     : FTables(AData), FLimits(ALimits), FStopping(AStopping)
 {
     sqlite3* query = FTables.QueryDb().Handle();
-    sqlite3_limit(query, SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024);
+    // A stored text is at most 1 MiB; a value made in a statement may be twice that. LIKE on it then
+    // stays within a second or two however the pattern reads.
+    sqlite3_limit(query, SQLITE_LIMIT_LENGTH, 2 * 1024 * 1024);
     sqlite3_limit(query, SQLITE_LIMIT_SQL_LENGTH, 1024 * 1024);
     sqlite3_limit(query, SQLITE_LIMIT_ATTACHED, 0);
     // LIKE compares in time of the text's length times the pattern's: short patterns keep it bounded.

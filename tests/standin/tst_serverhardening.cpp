@@ -257,6 +257,11 @@ private slots:
             << "WITH RECURSIVE c(x, n) AS (SELECT 'x', 0 UNION ALL SELECT x||x, n+1 FROM c WHERE n<30) "
                "SELECT length(group_concat(x)) AS n FROM c"
             << "too big";
+        // LIKE takes the text's length times the pattern's: no text may be long enough for that to count.
+        QTest::newRow("like on a text of megabytes")
+            << "WITH RECURSIVE c(x, n) AS (SELECT 'a', 0 UNION ALL SELECT x||x, n+1 FROM c WHERE n<22) "
+               "SELECT count(*) AS n FROM c WHERE x LIKE '%b'"
+            << "too big";
         QTest::newRow("tokenizer address") << "SELECT hex(fts3_tokenizer('simple'))"
                                            << "ist nicht erlaubt";
         QTest::newRow("explain") << "EXPLAIN SELECT * FROM Customer"
