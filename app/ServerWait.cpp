@@ -59,6 +59,7 @@ void TFServerWait::Appear()
     const QString what = FWhat ? FWhat() : QString();
     L_What->setText(what.isEmpty() ? QStringLiteral("Daten werden vom Server geladen …")
                                    : QStringLiteral("%1: Daten werden vom Server geladen …").arg(what));
+    ShowReceived();
     show();
     // Input now reaches this window only: the rest of the program is blocked by it.
     FConnection.SetTakesUserInput(true);
@@ -66,16 +67,25 @@ void TFServerWait::Appear()
 
 void TFServerWait::ShowProgress(qint64 AReceived, qint64 ATotal)
 {
+    FReceived = AReceived;
+    FTotal = ATotal;
+    // Told with every piece of every answer: the texts are made only where they are seen.
+    if (isVisible())
+        ShowReceived();
+}
+
+void TFServerWait::ShowReceived()
+{
     const QLocale german(QLocale::German, QLocale::Germany);
-    if (ATotal > 0) {
+    if (FTotal > 0) {
         PB_Received->setRange(0, 1000);
-        PB_Received->setValue(int(std::min<qint64>(AReceived, ATotal) * 1000 / ATotal));
+        PB_Received->setValue(int(std::min<qint64>(FReceived, FTotal) * 1000 / FTotal));
         L_Received->setText(QStringLiteral("%1 von %2 empfangen")
-                                .arg(german.formattedDataSize(AReceived), german.formattedDataSize(ATotal)));
+                                .arg(german.formattedDataSize(FReceived), german.formattedDataSize(FTotal)));
     } else {
         PB_Received->setRange(0, 0); // moving: the size is not known
-        L_Received->setText(AReceived > 0
-                                ? QStringLiteral("%1 empfangen").arg(german.formattedDataSize(AReceived))
+        L_Received->setText(FReceived > 0
+                                ? QStringLiteral("%1 empfangen").arg(german.formattedDataSize(FReceived))
                                 : QStringLiteral("Warten auf die Antwort des Servers …"));
     }
 }

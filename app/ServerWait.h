@@ -27,10 +27,13 @@ private:
     void CallEnded();
     void Appear();
     void ShowProgress(qint64 AReceived, qint64 ATotal);
+    void ShowReceived();
 
     TRestConnection& FConnection;
     std::function<QString()> FWhat;
     QTimer FDelay;
+    qint64 FReceived = 0;
+    qint64 FTotal = -1; // unknown
     QLabel* L_What = nullptr;
     QLabel* L_Received = nullptr;
     QProgressBar* PB_Received = nullptr;

@@ -172,13 +172,14 @@ bool TZQConnector::UpdateAvailable()
         return false; // one check at a time
     // What needs no server is decided at once, however long the start would wait for one: a program that
     // an earlier check fetched is handed over at this start.
-    if (ReplacesItself() && UpdaterAtHand()) {
+    const bool copyLookedAt = ReplacesItself() && UpdaterAtHand();
+    if (copyLookedAt) {
         const QString fetchedBefore = NewerSignedCopy();
         if (!fetchedBefore.isEmpty())
             return ApplyUpdate(fetchedBefore);
     }
     FCheckDone = false;
-    FCheck.reset(QThread::create([this] { FOutcome = Check(); }));
+    FCheck.reset(QThread::create([this, copyLookedAt] { FOutcome = Check(copyLookedAt); }));
     connect(FCheck.get(), &QThread::finished, this, &TZQConnector::CheckFinished);
     // The window is not shown yet: the wait takes no input, but servers of this thread still answer.
     QEventLoop wait;
@@ -208,14 +209,17 @@ void TZQConnector::CheckFinished()
     emit LateCheckEnded();
 }
 
-TZQConnector::TCheckOutcome TZQConnector::Check()
+TZQConnector::TCheckOutcome TZQConnector::Check(bool ACopyLookedAt)
 {
     try {
         if (!ReplacesItself())
             return {QString(), UnannouncedNewerVersion()};
-        EnsureUpdaterPresent();
-        if (const QString candidate = NewerSignedCopy(); !candidate.isEmpty())
-            return {candidate, QString()};
+        // The update folder was looked through before the thread began when the updater was at hand then.
+        if (!ACopyLookedAt) {
+            EnsureUpdaterPresent();
+            if (const QString candidate = NewerSignedCopy(); !candidate.isEmpty())
+                return {candidate, QString()};
+        }
         return {FetchPublishedUpdate(), QString()};
     } catch (const EZQError& error) {
         // Nothing the user could change: one line, and the program goes on as it is.

@@ -91,8 +91,9 @@ private:
         QString handOver;
         QString newerVersion;
     };
-    // The check itself, on a thread of its own: the updater, the update folder, the download list.
-    TCheckOutcome Check();
+    // The check itself, on a thread of its own: the updater, the update folder (unless ACopyLookedAt says
+    // the start has looked there already), the download list.
+    TCheckOutcome Check(bool ACopyLookedAt);
     void CheckFinished();
     // The newest copy in the update folder when it is newer than ProgramFloor and signed; empty otherwise.
     QString NewerSignedCopy();
