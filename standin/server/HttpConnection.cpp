@@ -37,6 +37,7 @@ QByteArray HttpReasonPhrase(int AStatus)
 THttpConnection::THttpConnection(QSslSocket* ASocket, quint64 AId, const THttpLimits& ALimits,
                                  const THttpHandlers& AHandlers, THttpBudget& ABudget, QObject* AParent)
     : QObject(AParent), FSocket(ASocket), FId(AId), FLimits(ALimits), FHandlers(AHandlers), FBudget(ABudget),
+      FPeer(ASocket->peerAddress().toString()), FOwner(FPeer),
       FParser(ALimits.maxHeadBytes, ALimits.maxBodyBytes)
 {
     FSocket->setParent(this);
@@ -44,6 +45,9 @@ THttpConnection::THttpConnection(QSslSocket* ASocket, quint64 AId, const THttpLi
     FSocket->setReadBufferSize(ReadBufferBytes);
     FDeadline.setSingleShot(true);
     connect(&FDeadline, &QTimer::timeout, this, &THttpConnection::Close);
+    FHoldBack.setSingleShot(true);
+    FHoldBack.setTimerType(Qt::PreciseTimer);
+    connect(&FHoldBack, &QTimer::timeout, this, [this] { Send(std::exchange(FHeldBack, {})); });
     connect(FSocket, &QSslSocket::readyRead, this, &THttpConnection::ReadAvailable);
     connect(FSocket, &QSslSocket::bytesWritten, this, &THttpConnection::SendMore);
     connect(FSocket, &QSslSocket::encryptedBytesWritten, this, &THttpConnection::SendMore);
@@ -57,7 +61,7 @@ THttpConnection::~THttpConnection()
 {
     if (FBodyStream)
         FBodyStream->Abandon();
-    ReleaseBudget();
+    HoldOnly(0);
 }
 
 void THttpConnection::ReadAvailable()
@@ -65,11 +69,38 @@ void THttpConnection::ReadAvailable()
     // Bytes sent ahead wait in the socket until the answer before them has drained.
     if (FState != TState::Idle && FState != TState::Receiving)
         return;
-    FBuffer += FSocket->readAll();
-    if (FBuffer.isEmpty())
+    const QByteArray bytes = FSocket->readAll();
+    if (bytes.isEmpty() && FBuffer.isEmpty())
         return;
     FLastActivity.restart();
+    if (!Receive(bytes)) {
+        FState = TState::Receiving;
+        WriteStatusAndClose(503);
+        return;
+    }
+    FBuffer += bytes;
     ProcessBuffer();
+}
+
+bool THttpConnection::Receive(const QByteArray& ABytes)
+{
+    if (!FBudget.Reserve(FOwner, ABytes.size()))
+        return false;
+    FHeld += ABytes.size();
+    return true;
+}
+
+void THttpConnection::SetOwner(const QString& AOwner)
+{
+    FBudget.Release(FOwner, FHeld);
+    FOwner = AOwner;
+    FBudget.Hold(FOwner, FHeld);
+}
+
+void THttpConnection::HoldOnly(qint64 ABytes)
+{
+    FBudget.Release(FOwner, FHeld - ABytes);
+    FHeld = ABytes;
 }
 
 void THttpConnection::ProcessBuffer()
@@ -95,7 +126,7 @@ void THttpConnection::ProcessBuffer()
             FState = TState::Handling;
             FDeadline.stop();
             THttpRequest request = FParser.Take();
-            request.peer = FSocket->peerAddress().toString();
+            request.peer = FPeer;
             FHandlers.request(FId, std::move(request));
             return;
         }
@@ -108,24 +139,38 @@ int THttpConnection::HeadRefusal()
     const qsizetype bodyBytes = FParser.BodyLength();
     if (bodyBytes > FLimits.uncheckedBodyBytes && FHandlers.admits) {
         THttpRequest head = FParser.Head();
-        head.peer = FSocket->peerAddress().toString();
+        head.peer = FPeer;
         if (!FHandlers.admits(head))
             return 401;
+        // The account answers for a body its credentials let in, wherever it comes from.
+        SetOwner(QStringLiteral("account ") + BasicCredentials(head).first.toLower());
     }
-    if (!FBudget.Reserve(bodyBytes))
-        return 503;
-    FHeld = bodyBytes;
-    return 0;
+    // A body that could never fit is refused before it comes; the others count as their bytes arrive.
+    return bodyBytes > FBudget.OwnerBytes() ? 503 : 0;
 }
 
 void THttpConnection::Reply(const THttpResponse& AResponse)
 {
-    if (FState != TState::Handling && FState != TState::Receiving) {
+    if (AResponse.delayMilliseconds > 0 && FState == TState::Handling) {
+        // Held back, the connection may make room for others: the answer is a refusal.
+        FState = TState::HoldingBack;
+        FHeldBack = AResponse;
+        FHeldBack.delayMilliseconds = 0;
+        FHoldBack.start(AResponse.delayMilliseconds);
+        return;
+    }
+    Send(AResponse);
+}
+
+void THttpConnection::Send(const THttpResponse& AResponse)
+{
+    if (FState != TState::Handling && FState != TState::Receiving && FState != TState::HoldingBack) {
         if (AResponse.bodyStream)
             AResponse.bodyStream->Abandon();
         return;
     }
-    ReleaseBudget();
+    // The request is done with; bytes sent ahead of the next one stay counted.
+    HoldOnly(FBuffer.size());
     qint64 length = AResponse.body.size();
     if (!AResponse.bodyFile.isEmpty()) {
         FBodyFile = std::make_unique<QFile>(AResponse.bodyFile);
@@ -157,8 +202,8 @@ void THttpConnection::Reply(const THttpResponse& AResponse)
             WriteChunk(AResponse.body);
     } else {
         FSocket->write(AResponse.body);
-        FHeld = AResponse.body.size();
-        FBudget.Hold(FHeld);
+        FHeld += AResponse.body.size();
+        FBudget.Hold(FOwner, AResponse.body.size());
     }
     FState = TState::Sending;
     SendMore();
@@ -226,7 +271,8 @@ bool THttpConnection::SendStreamed()
 
 void THttpConnection::AnswerDrained()
 {
-    ReleaseBudget();
+    HoldOnly(FBuffer.size());
+    SetOwner(FPeer);
     FLastActivity.restart();
     if (!FKeepAlive) {
         FState = TState::Closing;
@@ -249,25 +295,21 @@ void THttpConnection::WriteStatusAndClose(int AStatus)
     response.headers = {{"Content-Type", "text/plain"}};
     response.body = HttpReasonPhrase(AStatus);
     FCloseAfterAnswer = true;
+    FBuffer.clear(); // what was sent after the refusal is never read
     Reply(response);
-}
-
-void THttpConnection::ReleaseBudget()
-{
-    FBudget.Release(FHeld);
-    FHeld = 0;
 }
 
 void THttpConnection::Close()
 {
     FDeadline.stop();
+    FHoldBack.stop();
     FState = TState::Closing;
     FBodyFile.reset();
     if (FBodyStream) {
         FBodyStream->Abandon();
         FBodyStream.reset();
     }
-    ReleaseBudget();
+    HoldOnly(0);
     FSocket->abort();
     if (OnClosed) {
         const auto onClosed = std::move(OnClosed);

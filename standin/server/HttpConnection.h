@@ -45,10 +45,16 @@ public:
     ~THttpConnection() override;
 
     quint64 Id() const { return FId; }
-    // Neither handling nor sending a request: closing it loses no answer.
-    bool IsWaitingForRequest() const { return FState == TState::Idle || FState == TState::Receiving; }
+    // Closing it loses no answer a client needs: it waits for a request, or holds back a refusal.
+    bool MayClose() const
+    {
+        return FState == TState::Idle || FState == TState::Receiving || FState == TState::HoldingBack;
+    }
+    // The client's address.
+    const QString& Peer() const { return FPeer; }
     qint64 IdleMilliseconds() const { return FLastActivity.elapsed(); }
 
+    // Sends the answer, after its delay when it has one.
     void Reply(const THttpResponse& AResponse);
     void Close();
 
@@ -65,6 +71,7 @@ private:
         Idle,
         Receiving,
         Handling,
+        HoldingBack, // an answer that slows down guessing
         Sending,
         Closing
     };
@@ -73,6 +80,13 @@ private:
     void ProcessBuffer();
     // The status that refuses a request's head, 0 when its body may come.
     int HeadRefusal();
+    // Counts bytes that arrived towards the memory budget; false when they do not fit.
+    bool Receive(const QByteArray& ABytes);
+    // Moves what the connection holds of the budget to another owner.
+    void SetOwner(const QString& AOwner);
+    // What the connection holds of the budget comes down to ABytes.
+    void HoldOnly(qint64 ABytes);
+    void Send(const THttpResponse& AResponse);
     // Writes more of the answer while little is waiting; after the last byte, the next request.
     void SendMore();
     // Writes what the worker has streamed as chunks; false when the stream broke off and the connection was
@@ -82,13 +96,14 @@ private:
     void AnswerDrained();
     void WriteStatusAndClose(int AStatus);
     qint64 Pending() const;
-    void ReleaseBudget();
 
     QSslSocket* FSocket;
     quint64 FId;
     THttpLimits FLimits;
     THttpHandlers FHandlers;
     THttpBudget& FBudget;
+    QString FPeer;
+    QString FOwner; // whom the budget counts this connection's bytes for
     THttpRequestParser FParser;
     QByteArray FBuffer;
     QTimer FDeadline;
@@ -99,7 +114,9 @@ private:
     std::unique_ptr<QFile> FBodyFile;
     qint64 FFileBytesLeft = 0;
     std::shared_ptr<THttpBodyStream> FBodyStream;
-    qint64 FHeld = 0; // taken from the budget for this connection's request body or answer
+    qint64 FHeld = 0; // taken from the budget for this connection's request or answer
+    QTimer FHoldBack;
+    THttpResponse FHeldBack;
 };
 
 // The reason phrase of an HTTP status.

@@ -18,8 +18,16 @@ THttpListener::THttpListener(std::optional<QSslConfiguration> ATls, const THttpL
 void THttpListener::incomingConnection(qintptr ADescriptor)
 {
     auto* socket = new QSslSocket;
-    if (!socket->setSocketDescriptor(ADescriptor) ||
-        (FConnections.size() >= FMaxConnections && !MakeRoom())) {
+    if (!socket->setSocketDescriptor(ADescriptor)) {
+        delete socket;
+        return;
+    }
+    // An address at its share makes room among its own connections; the others' stay.
+    const QString peer = socket->peerAddress().toString();
+    const bool admitted = FByAddress.value(peer) >= MaxConnectionsPerAddress()
+                              ? MakeRoom(peer)
+                              : FConnections.size() < FMaxConnections || MakeRoom({});
+    if (!admitted) {
         socket->abort();
         delete socket;
         return;
@@ -30,18 +38,26 @@ void THttpListener::incomingConnection(qintptr ADescriptor)
     auto* connection = new THttpConnection(socket, id, FLimits, FHandlers, FBudget, this);
     connection->OnClosed = [this, connection](quint64 AId) {
         FConnections.remove(AId);
+        if (--FByAddress[connection->Peer()] <= 0)
+            FByAddress.remove(connection->Peer());
         connection->deleteLater();
     };
     FConnections.insert(id, connection);
+    ++FByAddress[peer];
     if (FTls)
         socket->startServerEncryption();
 }
 
-bool THttpListener::MakeRoom()
+int THttpListener::MaxConnectionsPerAddress() const
+{
+    return std::max(MinConnectionsPerAddress, FMaxConnections / AddressShares);
+}
+
+bool THttpListener::MakeRoom(const QString& APeer)
 {
     THttpConnection* oldest = nullptr;
     for (THttpConnection* connection : std::as_const(FConnections)) {
-        if (connection->IsWaitingForRequest() &&
+        if (connection->MayClose() && (APeer.isEmpty() || connection->Peer() == APeer) &&
             (!oldest || connection->IdleMilliseconds() > oldest->IdleMilliseconds()))
             oldest = connection;
     }

@@ -10,8 +10,9 @@
 // Accepts HTTP connections, over TLS when given a configuration, and hands their requests to a service,
 // which answers through Reply, possibly later. Sockets are taken straight from the accept, never queued as
 // pending connections, so clients that connect and stay silent cannot stop the port from accepting. At the
-// connection limit the connection idle longest makes room; when every connection is busy, the new one is
-// closed.
+// connection limit the connection idle longest (or holding back a refusal) makes room; when every
+// connection is busy, the new one is closed. One address may hold a share of the connections: beyond it,
+// its own connections make room, never another's.
 class THttpListener : public QTcpServer
 {
 public:
@@ -26,8 +27,14 @@ public:
 protected:
     void incomingConnection(qintptr ADescriptor) override;
 
+    int MaxConnectionsPerAddress() const;
+
+    static constexpr int AddressShares = 4;
+    static constexpr int MinConnectionsPerAddress = 8;
+
 private:
-    bool MakeRoom();
+    // Closes the connection that has waited longest, among APeer's when given; false when none may close.
+    bool MakeRoom(const QString& APeer);
 
     std::optional<QSslConfiguration> FTls;
     THttpLimits FLimits;
@@ -36,4 +43,5 @@ private:
     THttpBudget& FBudget;
     quint64 FNextId = 1;
     QHash<quint64, THttpConnection*> FConnections;
+    QHash<QString, int> FByAddress;
 };

@@ -1,7 +1,5 @@
 #include "standin/server/RestServer.h"
 
-#include <QTimer>
-
 namespace {
 
 // The e-mail address a request names, lower case; enough to tell clients apart, not to trust them.
@@ -74,7 +72,7 @@ void TRestServer::Start(quint64 AConnectionId, const QString& AClient, const THt
             [this, AConnectionId, AClient, response, streamed] {
                 Finished(AClient);
                 if (!streamed)
-                    Answer(AConnectionId, response);
+                    FListener.Reply(AConnectionId, response);
             },
             Qt::QueuedConnection);
     });
@@ -85,16 +83,6 @@ void TRestServer::Finished(const QString& AClient)
     if (--FRunning[AClient] <= 0)
         FRunning.remove(AClient);
     StartWaiting(AClient);
-}
-
-void TRestServer::Answer(quint64 AConnectionId, const THttpResponse& AResponse)
-{
-    if (AResponse.delayMilliseconds <= 0) {
-        FListener.Reply(AConnectionId, AResponse);
-        return;
-    }
-    QTimer::singleShot(AResponse.delayMilliseconds, Qt::PreciseTimer, &FListener,
-                       [this, AConnectionId, AResponse] { FListener.Reply(AConnectionId, AResponse); });
 }
 
 void TRestServer::StartWaiting(const QString& AClient)

@@ -41,7 +41,6 @@ private:
     void Start(quint64 AConnectionId, const QString& AClient, const THttpRequest& ARequest);
     // The client's request has been handled: the next of its waiting ones may start.
     void Finished(const QString& AClient);
-    void Answer(quint64 AConnectionId, const THttpResponse& AResponse);
     // Starts the client's waiting requests while it has room; those that waited too long are refused.
     void StartWaiting(const QString& AClient);
     void ReplyBusy(quint64 AConnectionId);

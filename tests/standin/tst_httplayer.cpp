@@ -9,29 +9,31 @@ namespace {
 
 constexpr qsizetype AnswerBytes = 16 * 1024 * 1024;
 
-// A plain listener in this process with short deadlines, answering every request with AnswerBytes at once
-// and admitting large bodies as a test says.
+enum class TAnswering
+{
+    AtOnce,
+    Never,
+    HeldBack // as a refusal that slows down guessing
+};
+
+// A plain listener in this process with short deadlines and 16 connections, answering every request with
+// AnswerBytes (at once unless a test says otherwise) and admitting large bodies as a test says.
 class TServedListener
 {
 public:
-    explicit TServedListener(qint64 ABudgetBytes) : FBudget(ABudgetBytes)
+    explicit TServedListener(qint64 ABudgetBytes, int ARequestMilliseconds = 1000) : FBudget(ABudgetBytes)
     {
         THttpLimits limits;
-        limits.requestMilliseconds = 1000;
+        limits.requestMilliseconds = ARequestMilliseconds;
         limits.idleMilliseconds = 300;
         limits.stallMilliseconds = 1000;
-        FListener = std::make_unique<THttpListener>(std::nullopt, limits,
-                                                    THttpHandlers{[this](quint64 AId, const THttpRequest&) {
-                                                                      ++handled;
-                                                                      THttpResponse response;
-                                                                      response.body =
-                                                                          QByteArray(AnswerBytes, 'x');
-                                                                      FListener->Reply(AId, response);
-                                                                  },
-                                                                  [this](const THttpRequest&) {
-                                                                      return admit;
-                                                                  }},
-                                                    16, FBudget);
+        FListener = std::make_unique<THttpListener>(
+            std::nullopt, limits,
+            THttpHandlers{[this](quint64 AId, const THttpRequest&) { Answer(AId); },
+                          [this](const THttpRequest&) {
+                              return admit;
+                          }},
+            16, FBudget);
         FListener->listen(QHostAddress::LocalHost, 0);
     }
 
@@ -40,11 +42,40 @@ public:
 
     int handled = 0;
     bool admit = true;
+    TAnswering answering = TAnswering::AtOnce;
 
 private:
+    void Answer(quint64 AId)
+    {
+        ++handled;
+        if (answering == TAnswering::Never)
+            return;
+        THttpResponse response;
+        response.body = QByteArray(AnswerBytes, 'x');
+        if (answering == TAnswering::HeldBack)
+            response.delayMilliseconds = 60000;
+        FListener->Reply(AId, response);
+    }
+
     THttpBudget FBudget;
     std::unique_ptr<THttpListener> FListener;
 };
+
+// A connection to the listener from a loopback address of its own.
+std::unique_ptr<QTcpSocket> connectFrom(const char* AAddress, quint16 APort)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(QString::fromLatin1(AAddress)));
+    socket->connectToHost(QHostAddress::LocalHost, APort);
+    return socket;
+}
+
+qsizetype countUnconnected(const std::vector<std::unique_ptr<QTcpSocket>>& ASockets)
+{
+    return std::count_if(ASockets.begin(), ASockets.end(), [](const auto& ASocket) {
+        return ASocket->state() == QAbstractSocket::UnconnectedState;
+    });
+}
 
 // The paced client, started; the event loop keeps serving while it runs.
 class TPacedClient
@@ -121,8 +152,6 @@ private slots:
         QCOMPARE(parser.Head().target, path);
     }
 
-    // The deadline while an answer is sent measures progress: a slow reader gets all of it, a reader that
-    // stops is cut.
     // Header values with a bare CR or a control character are refused; "Connection" is a list of options.
     void headerValues_data()
     {
@@ -156,6 +185,8 @@ private slots:
         QCOMPARE(parser.KeepAlive(), keepAlive);
     }
 
+    // The deadline while an answer is sent measures progress: a slow reader gets all of it, a reader that
+    // stops is cut.
     void answersAreCutOnlyWhenTheyStall_data()
     {
         QTest::addColumn<QStringList>("pace");
@@ -229,6 +260,77 @@ private slots:
         QCOMPARE(client.Result().first, status);
         QCOMPARE(server.handled, handled);
         QTRY_COMPARE(server.Held(), 0);
+    }
+
+    // One address holds at most a quarter of the connections (here eight of sixteen): beyond that only its
+    // own may make room, so another address gets in while all of the first one's are busy. Connections that
+    // hold back a refusal make room for anyone.
+    void oneAddressHoldsItsShareOfTheConnections_data()
+    {
+        QTest::addColumn<int>("answering");
+        QTest::addColumn<QList<QByteArray>>("attackers"); // one connection each
+        QTest::addColumn<int>("taken");                   // of them, once the listener has settled
+        QTest::addColumn<bool>("othersGetIn");
+        const QList<QByteArray> one(16, "127.0.0.2");
+        const QList<QByteArray> two = QList<QByteArray>(8, "127.0.0.2") + QList<QByteArray>(8, "127.0.0.3");
+        QTest::addRow("one address, requests in hand") << int(TAnswering::Never) << one << 8 << true;
+        QTest::addRow("two addresses, requests in hand") << int(TAnswering::Never) << two << 16 << false;
+        QTest::addRow("two addresses, refusals held back") << int(TAnswering::HeldBack) << two << 16 << true;
+    }
+
+    void oneAddressHoldsItsShareOfTheConnections()
+    {
+        QFETCH(int, answering);
+        QFETCH(QList<QByteArray>, attackers);
+        QFETCH(int, taken);
+        QFETCH(bool, othersGetIn);
+        TServedListener server(64 * 1024 * 1024);
+        server.answering = TAnswering(answering);
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (const QByteArray& address : std::as_const(attackers)) {
+            sockets.push_back(connectFrom(address.constData(), server.Port()));
+            QVERIFY(sockets.back()->waitForConnected(5000));
+            sockets.back()->write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+            // Each one taken or closed before the next comes.
+            QTRY_VERIFY(server.handled + countUnconnected(sockets) == qsizetype(sockets.size()));
+        }
+        QCOMPARE(server.handled, taken);
+        QCOMPARE(countUnconnected(sockets), attackers.size() - taken);
+
+        const auto other = connectFrom("127.0.0.1", server.Port());
+        QVERIFY(other->waitForConnected(5000));
+        other->write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTRY_VERIFY(server.handled == taken + 1 || other->state() == QAbstractSocket::UnconnectedState);
+        QCOMPARE(server.handled == taken + 1, othersGetIn);
+    }
+
+    // The budget counts what has arrived, for whom it arrived: a body's announced length takes nothing
+    // before its bytes come, unfinished heads count, and one address's heads fill its share of the budget,
+    // not the whole.
+    void theBudgetCountsWhatArrives()
+    {
+        TServedListener server(8 * 1024 * 1024, 30000); // 2 MiB an owner
+        const auto announced = connectFrom("127.0.0.1", server.Port());
+        QVERIFY(announced->waitForConnected(5000));
+        const QByteArray head = "POST /a HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n";
+        announced->write(head + QByteArray(1000, 'x'));
+        QTRY_COMPARE(server.Held(), head.size() + 1000);
+
+        std::vector<std::unique_ptr<QTcpSocket>> heads;
+        for (int i = 0; i < 3; ++i) {
+            heads.push_back(connectFrom("127.0.0.2", server.Port()));
+            QVERIFY(heads.back()->waitForConnected(5000));
+            heads.back()->write("GET /a HTTP/1.1\r\nX-Long: " + QByteArray(900000, 'a'));
+        }
+        // The third passes the address's share: refused and closed; the first two stay counted.
+        QTRY_COMPARE(countUnconnected(heads), 1);
+        QCOMPARE(server.Held(), head.size() + 1000 + 2 * (25 + 900000));
+
+        const auto other = connectFrom("127.0.0.3", server.Port());
+        QVERIFY(other->waitForConnected(5000));
+        other->write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTRY_VERIFY(other->bytesAvailable() > 0);
+        QVERIFY(other->readLine().startsWith("HTTP/1.1 200"));
     }
 };
 
