@@ -1,13 +1,21 @@
 #include "standin/server/HttpBodyStream.h"
 
 #include <QDeadlineTimer>
+#include <QThreadPool>
 
 bool THttpBodyStream::Write(QByteArray APiece, int AWaitMilliseconds)
 {
     QMutexLocker lock(&FMutex);
     const QDeadlineTimer deadline(AWaitMilliseconds);
-    while (!FAbandoned && FQueued >= MaxQueuedBytes) {
-        if (!FRoom.wait(&FMutex, deadline))
+    if (!FAbandoned && FQueued >= MaxQueuedBytes) {
+        if (FWorkers)
+            FWorkers->releaseThread();
+        bool room = true;
+        while (room && !FAbandoned && FQueued >= MaxQueuedBytes)
+            room = FRoom.wait(&FMutex, deadline);
+        if (FWorkers)
+            FWorkers->reserveThread();
+        if (!room)
             return false;
     }
     if (FAbandoned)
@@ -30,6 +38,12 @@ void THttpBodyStream::End(bool AComplete)
     FComplete = AComplete;
     if (!FAbandoned && FNotify)
         FNotify();
+}
+
+void THttpBodyStream::SetWorkers(QThreadPool* AWorkers)
+{
+    QMutexLocker lock(&FMutex);
+    FWorkers = AWorkers;
 }
 
 void THttpBodyStream::SetNotify(TNotify ANotify)

@@ -6,6 +6,8 @@
 #include <QWaitCondition>
 #include <functional>
 
+class QThreadPool;
+
 // The body of an answer that a worker thread writes while the connection sends it: pieces go in as the
 // worker makes them and out as the socket takes them. The worker waits while much is queued, so that a slow
 // reader holds the server to a bounded amount, and learns when nobody reads any more.
@@ -26,6 +28,9 @@ public:
     bool Write(QByteArray APiece, int AWaitMilliseconds = MaxWaitMilliseconds);
     // Writer: no more pieces; the body is whole or, when not AComplete, broken off.
     void End(bool AComplete);
+    // Writer: while it waits for the reader, its thread counts as free in that pool, so that readers who
+    // take nothing do not hold the threads that other clients need.
+    void SetWorkers(QThreadPool* AWorkers);
 
     // Reader: set once before taking.
     void SetNotify(TNotify ANotify);
@@ -44,6 +49,7 @@ private:
     QQueue<QByteArray> FPieces;
     qsizetype FQueued = 0;
     TNotify FNotify;
+    QThreadPool* FWorkers = nullptr;
     bool FEnded = false;
     bool FComplete = false;
     bool FAbandoned = false;

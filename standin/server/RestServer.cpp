@@ -1,11 +1,14 @@
 #include "standin/server/RestServer.h"
 
+#include "standin/server/HttpBodyStream.h"
+
 namespace {
 
-// The e-mail address a request names, lower case; enough to tell clients apart, not to trust them.
+// The address a request comes from and the e-mail it names (lower case): enough to tell clients apart, not
+// to trust them. Guesses at an e-mail from elsewhere wait in a queue of their own, not in its owner's.
 QString clientOf(const THttpRequest& ARequest)
 {
-    return BasicCredentials(ARequest).first.toLower();
+    return ARequest.peer + QLatin1Char(' ') + BasicCredentials(ARequest).first.toLower();
 }
 
 } // namespace
@@ -43,7 +46,7 @@ quint16 TRestServer::Listen(const QHostAddress& AAddress, quint16 APort)
 void TRestServer::Handle(quint64 AConnectionId, const THttpRequest& ARequest)
 {
     const QString client = clientOf(ARequest);
-    if (FRunning.value(client) < RequestsPerClient) {
+    if (MayStart(client)) {
         Start(AConnectionId, client, ARequest);
         return;
     }
@@ -58,10 +61,12 @@ void TRestServer::Handle(quint64 AConnectionId, const THttpRequest& ARequest)
 void TRestServer::Start(quint64 AConnectionId, const QString& AClient, const THttpRequest& ARequest)
 {
     ++FRunning[AClient];
+    ++FBusy;
     FPool.start([this, AConnectionId, AClient, ARequest] {
         bool streamed = false;
         const THttpResponse response = FService.Handle(ARequest, [&](const THttpResponse& AHead) {
             streamed = true;
+            AHead.bodyStream->SetWorkers(&FPool);
             QMetaObject::invokeMethod(
                 &FListener, [this, AConnectionId, AHead] { FListener.Reply(AConnectionId, AHead); },
                 Qt::QueuedConnection);
@@ -78,27 +83,35 @@ void TRestServer::Start(quint64 AConnectionId, const QString& AClient, const THt
     });
 }
 
-void TRestServer::Finished(const QString& AClient)
+bool TRestServer::MayStart(const QString& AClient) const
 {
-    if (--FRunning[AClient] <= 0)
-        FRunning.remove(AClient);
-    StartWaiting(AClient);
+    const int running = FRunning.value(AClient);
+    return running == 0 || (running < RequestsPerClient && FBusy < Threads - ThreadsKeptForOthers);
 }
 
-void TRestServer::StartWaiting(const QString& AClient)
+void TRestServer::Finished(const QString& AClient)
 {
-    const auto waiting = FWaiting.find(AClient);
-    if (waiting == FWaiting.end())
-        return;
-    while (!waiting->isEmpty() && FRunning.value(AClient) < RequestsPerClient) {
-        const TWaiting next = waiting->dequeue();
-        if (next.deadline.hasExpired())
-            ReplyBusy(next.connection);
-        else
-            Start(next.connection, AClient, next.request);
+    --FBusy;
+    if (--FRunning[AClient] <= 0)
+        FRunning.remove(AClient);
+    StartWaiting();
+}
+
+void TRestServer::StartWaiting()
+{
+    QList<quint64> tooLate; // answered after the walk: an answer may bring the next request at once
+    for (auto waiting = FWaiting.begin(); waiting != FWaiting.end();) {
+        while (!waiting->isEmpty() && MayStart(waiting.key())) {
+            const TWaiting next = waiting->dequeue();
+            if (next.deadline.hasExpired())
+                tooLate << next.connection;
+            else
+                Start(next.connection, waiting.key(), next.request);
+        }
+        waiting = waiting->isEmpty() ? FWaiting.erase(waiting) : std::next(waiting);
     }
-    if (waiting->isEmpty())
-        FWaiting.erase(waiting);
+    for (const quint64 connection : std::as_const(tooLate))
+        ReplyBusy(connection);
 }
 
 void TRestServer::ReplyBusy(quint64 AConnectionId)

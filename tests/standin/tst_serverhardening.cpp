@@ -511,6 +511,57 @@ private slots:
         QCOMPARE(statuses, QStringList(12, QStringLiteral("200")));
     }
 
+    // Answers that their clients never read hold no request thread: four accounts, each with more large
+    // answers than it may have handled at once, all unread, and another user's calls are answered while
+    // those answers still wait (they once held all threads until their 30 s ran out and were cut).
+    void unreadAnswersHoldNoThreads()
+    {
+        TServerFixture server; // without the row bound of the others
+        QVERIFY2(server.Error().isEmpty(), qPrintable(server.Error()));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(server.CaFile()));
+        // About 11 MB to send, little of it compressible.
+        const QByteArray large =
+            "GET /datasnap/rest/TFFunctionsDatabase/getOneTable/Customer/" +
+            percentEncoded("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                           "WHERE x<400000) SELECT x, (x*2654435761) % 4294967291 AS a, "
+                           "(x*40503+7) % 1000003 AS b, (x*69069) % 2147483647 AS c, "
+                           "(x*1103515245+12345) % 2147483648 AS d FROM c") +
+            "/ HTTP/1.1\r\nHost: x\r\n";
+        std::vector<std::unique_ptr<QSslSocket>> unread;
+        for (const QString account : {"zqxtadmin@zq-software.de", "installer@zq-software.de",
+                                      "abrechnung@zq-software.de", "standard@ps-nord.de"}) {
+            for (int i = 0; i < 5; ++i) {
+                auto socket = std::make_unique<QSslSocket>();
+                socket->setReadBufferSize(1); // what the server sends stays in the kernel
+                socket->setSslConfiguration(tls);
+                socket->bind(QHostAddress(QStringLiteral("127.0.0.2")));
+                socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(server.RestPort()));
+                QVERIFY(socket->waitForEncrypted(10000));
+                // A small window: the answer fills the server's buffers soon.
+                socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+                socket->write(large + "Authorization: Basic " +
+                              (account + ':' + demoPassword()).toUtf8().toBase64() + "\r\n\r\n");
+                unread.push_back(std::move(socket));
+            }
+        }
+        // Twelve of them have begun (four threads stay for other clients), and wait for their readers.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::count_if(unread.begin(), unread.end(),
+                          [](const auto& ASocket) { return ASocket->bytesAvailable() > 0; }) >= 12,
+            20000);
+        for (int i = 0; i < 3; ++i) {
+            auto connection = server.ConnectionFor(QStringLiteral("admin@ps-nord.de"));
+            QCOMPARE(TFFunctionsDatabaseClient(*connection)
+                         .getOneTable("Customer", "SELECT * FROM Customer")
+                         .size(),
+                     1);
+        }
+        QVERIFY(std::all_of(unread.begin(), unread.end(), [](const auto& ASocket) {
+            return ASocket->state() == QAbstractSocket::ConnectedState;
+        }));
+    }
+
     void brokenBodiesAndOversizedValues()
     {
         TRawClient client(*FServer);
