@@ -50,6 +50,8 @@ public:
     {
         return FState == TState::Idle || FState == TState::Receiving || FState == TState::HoldingBack;
     }
+    // Waiting for a request that has not begun.
+    bool IsIdle() const { return FState == TState::Idle; }
     // The client's address.
     const QString& Peer() const { return FPeer; }
     qint64 IdleMilliseconds() const { return FLastActivity.elapsed(); }

@@ -22,12 +22,8 @@ void THttpListener::incomingConnection(qintptr ADescriptor)
         delete socket;
         return;
     }
-    // An address at its share makes room among its own connections; the others' stay.
     const QString peer = socket->peerAddress().toString();
-    const bool admitted = FByAddress.value(peer) >= MaxConnectionsPerAddress()
-                              ? MakeRoom(peer)
-                              : FConnections.size() < FMaxConnections || MakeRoom({});
-    if (!admitted) {
+    if (!Admits(peer)) {
         socket->abort();
         delete socket;
         return;
@@ -48,6 +44,20 @@ void THttpListener::incomingConnection(qintptr ADescriptor)
         socket->startServerEncryption();
 }
 
+bool THttpListener::Admits(const QString& APeer)
+{
+    const int held = FByAddress.value(APeer);
+    // Each connection may cost a handshake: an address that holds a few opens more at a bounded rate.
+    if (held >= MinConnectionsPerAddress && !FRate.Take(APeer))
+        return false;
+    // At its share, an address makes room only among its own idle connections: closing its busy ones (held
+    // refusals, unfinished requests) for new ones would let it make the server shake hands as fast as it
+    // can connect.
+    if (held >= MaxConnectionsPerAddress())
+        return MakeRoom(APeer);
+    return FConnections.size() < FMaxConnections || MakeRoom({});
+}
+
 int THttpListener::MaxConnectionsPerAddress() const
 {
     return std::max(MinConnectionsPerAddress, FMaxConnections / AddressShares);
@@ -57,8 +67,9 @@ bool THttpListener::MakeRoom(const QString& APeer)
 {
     THttpConnection* oldest = nullptr;
     for (THttpConnection* connection : std::as_const(FConnections)) {
-        if (connection->MayClose() && (APeer.isEmpty() || connection->Peer() == APeer) &&
-            (!oldest || connection->IdleMilliseconds() > oldest->IdleMilliseconds()))
+        const bool closable =
+            APeer.isEmpty() ? connection->MayClose() : connection->Peer() == APeer && connection->IsIdle();
+        if (closable && (!oldest || connection->IdleMilliseconds() > oldest->IdleMilliseconds()))
             oldest = connection;
     }
     if (oldest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standin/server/ConnectionRate.h"
 #include "standin/server/HttpConnection.h"
 
 #include <QHash>
@@ -12,7 +13,8 @@
 // pending connections, so clients that connect and stay silent cannot stop the port from accepting. At the
 // connection limit the connection idle longest (or holding back a refusal) makes room; when every
 // connection is busy, the new one is closed. One address may hold a share of the connections: beyond it,
-// its own connections make room, never another's.
+// its own idle ones make room, or the new one is closed; and once it holds a few, it may open more only at a
+// bounded rate.
 class THttpListener : public QTcpServer
 {
 public:
@@ -23,17 +25,18 @@ public:
     void Reply(quint64 AConnectionId, const THttpResponse& AResponse);
     qsizetype ConnectionCount() const { return FConnections.size(); }
     bool IsEncrypted() const { return FTls.has_value(); }
-
-protected:
-    void incomingConnection(qintptr ADescriptor) override;
-
     int MaxConnectionsPerAddress() const;
 
     static constexpr int AddressShares = 4;
     static constexpr int MinConnectionsPerAddress = 8;
 
+protected:
+    void incomingConnection(qintptr ADescriptor) override;
+
 private:
-    // Closes the connection that has waited longest, among APeer's when given; false when none may close.
+    bool Admits(const QString& APeer);
+    // Closes the connection that has waited longest, of those that may close or, given APeer, of that
+    // address's idle ones; false when there is none.
     bool MakeRoom(const QString& APeer);
 
     std::optional<QSslConfiguration> FTls;
@@ -44,4 +47,5 @@ private:
     quint64 FNextId = 1;
     QHash<quint64, THttpConnection*> FConnections;
     QHash<QString, int> FByAddress;
+    TConnectionRate FRate;
 };

@@ -50,9 +50,13 @@ THttpRequestParser::TState THttpRequestParser::Feed(QByteArray& ABuffer)
     if (FFailureStatus != 0)
         return TState::Failed;
     if (!FHeadDone) {
-        const qsizetype end = ABuffer.indexOf("\r\n\r\n");
-        if (end < 0)
+        // A head that arrives in many pieces is searched once, not from its start for every piece.
+        const qsizetype end = ABuffer.indexOf("\r\n\r\n", std::max<qsizetype>(0, FHeadSearched - 3));
+        if (end < 0) {
+            FHeadSearched = ABuffer.size();
             return ABuffer.size() > FMaxHeadBytes ? Fail(431) : TState::Incomplete;
+        }
+        FHeadSearched = 0;
         if (end > FMaxHeadBytes)
             return Fail(431);
         const TState state = ParseHead(ABuffer.left(end));

@@ -21,7 +21,8 @@ public:
     {
     }
 
-    // Takes what it needs from the front of ABuffer; what follows a complete request stays there.
+    // Takes what it needs from the front of ABuffer; what follows a complete request stays there. Until a
+    // head is complete, ABuffer only grows between calls.
     TState Feed(QByteArray& ABuffer);
     // The request's head, while its body is being received.
     const THttpRequest& Head() const { return FRequest; }
@@ -41,6 +42,7 @@ private:
     qsizetype FMaxBodyBytes;
     THttpRequest FRequest;
     bool FHeadDone = false;
+    qsizetype FHeadSearched = 0; // how much of an unfinished head has been searched for its end
     qsizetype FBodyLength = 0;
     bool FKeepAlive = true;
     int FFailureStatus = 0;

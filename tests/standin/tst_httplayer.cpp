@@ -185,6 +185,32 @@ private slots:
         QCOMPARE(parser.KeepAlive(), keepAlive);
     }
 
+    // A head that arrives in pieces is found wherever its end falls between them.
+    void headsInPiecesAreFound_data()
+    {
+        QTest::addColumn<int>("pieceBytes");
+        for (const int bytes : {1, 2, 3, 5, 64})
+            QTest::addRow("%d bytes", bytes) << bytes;
+    }
+
+    void headsInPiecesAreFound()
+    {
+        QFETCH(int, pieceBytes);
+        const QByteArray request =
+            "GET /a/b HTTP/1.1\r\nHost: h\r\nX-A: " + QByteArray(100, 'x') + "\r\n\r\nNEXT";
+        THttpRequestParser parser(8192, 0);
+        QByteArray buffer;
+        THttpRequestParser::TState state = THttpRequestParser::TState::Incomplete;
+        for (qsizetype at = 0; at < request.size() && state == THttpRequestParser::TState::Incomplete;
+             at += pieceBytes) {
+            buffer += request.mid(at, pieceBytes);
+            state = parser.Feed(buffer);
+        }
+        QCOMPARE(state, THttpRequestParser::TState::HeadComplete);
+        QCOMPARE(parser.Head().target, QByteArray("/a/b"));
+        QVERIFY(QByteArray("NEXT").startsWith(buffer));
+    }
+
     // The deadline while an answer is sent measures progress: a slow reader gets all of it, a reader that
     // stops is cut.
     void answersAreCutOnlyWhenTheyStall_data()
@@ -262,9 +288,9 @@ private slots:
         QTRY_COMPARE(server.Held(), 0);
     }
 
-    // One address holds at most a quarter of the connections (here eight of sixteen): beyond that only its
-    // own may make room, so another address gets in while all of the first one's are busy. Connections that
-    // hold back a refusal make room for anyone.
+    // One address holds at most a quarter of the connections (here eight of sixteen), so another address
+    // gets in while all of the first one's are busy. Connections that hold back a refusal make room for
+    // anyone.
     void oneAddressHoldsItsShareOfTheConnections_data()
     {
         QTest::addColumn<int>("answering");
@@ -302,6 +328,20 @@ private slots:
         other->write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
         QTRY_VERIFY(server.handled == taken + 1 || other->state() == QAbstractSocket::UnconnectedState);
         QCOMPARE(server.handled == taken + 1, othersGetIn);
+    }
+
+    // An address opens connections at a bounded rate once its burst is spent; another address is not held.
+    void connectionsFollowARatePerAddress()
+    {
+        TConnectionRate rate;
+        for (int i = 0; i < int(TConnectionRate::Burst); ++i)
+            QVERIFY(rate.Take("127.0.0.2"));
+        QVERIFY(!rate.Take("127.0.0.2"));
+        QVERIFY(rate.Take("127.0.0.3"));
+        // A token comes back after 1/PerSecond s.
+        bool took = false;
+        QTRY_VERIFY_WITH_TIMEOUT(took || (took = rate.Take("127.0.0.2")), 2000);
+        QVERIFY(!rate.Take("127.0.0.2"));
     }
 
     // The budget counts what has arrived, for whom it arrived: a body's announced length takes nothing

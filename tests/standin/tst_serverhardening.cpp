@@ -319,6 +319,8 @@ private slots:
         std::vector<std::unique_ptr<QTcpSocket>> silent;
         for (int i = 0; i < 60; ++i) {
             silent.push_back(std::make_unique<QTcpSocket>());
+            // From four addresses: one alone may open only a few at once.
+            silent.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 4)));
             silent.back()->connectToHost(QHostAddress::LocalHost, quint16(FServer->RestPort()));
         }
         for (auto& socket : silent)
@@ -619,6 +621,8 @@ private slots:
         std::vector<std::unique_ptr<QTcpSocket>> idle;
         for (int i = 0; i < 210; ++i) {
             idle.push_back(std::make_unique<QTcpSocket>());
+            // From seven addresses: one alone may hold only a share of the port.
+            idle.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 7)));
             idle.back()->connectToHost(QHostAddress::LocalHost, downloadPort);
         }
         // Each one taken, or closed beyond the port's share.
