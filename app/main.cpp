@@ -17,14 +17,12 @@ constexpr char Usage[] = "usage: ZQConnect [--version] [--help]\n"
 
 int main(int argc, char* argv[])
 {
-    // --version and --help answer without a display.
-    if (StandardOptions::Asked(argc, argv)) {
+    // The options are answered before the window needs a display.
+    if (argc > 1) {
         const QCoreApplication core(argc, argv);
-        StandardOptions::Handle(core.arguments().mid(1), {}, Usage);
+        StandardOptions::Handle(StandardOptions::WithoutQtOptions(core.arguments().mid(1)), {}, Usage);
     }
     TZQApplication application(argc, argv);
-    // Qt has taken its own options out of the arguments by now.
-    StandardOptions::Handle(application.arguments().mid(1), {}, Usage);
     TZQCConfig config;
     TZQConnector connector;
     TFServCon servCon{connector.MyProxy()};

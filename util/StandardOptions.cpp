@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace StandardOptions {
 
@@ -25,13 +24,34 @@ QString VersionLine()
     return QFileInfo(SystemTools::GetExePath()).fileName() + QLatin1Char(' ') + Version();
 }
 
-bool Asked(int argc, char** argv)
+QStringList WithoutQtOptions(const QStringList& AArguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "--help") == 0)
-            return true;
+    // Those of QGuiApplication and QApplication; Qt takes them with one dash or two.
+    static const QStringList withValue = {"platform",        "platformpluginpath",
+                                          "platformtheme",   "plugin",
+                                          "qwindowgeometry", "geometry",
+                                          "qwindowtitle",    "title",
+                                          "qwindowicon",     "icon",
+                                          "display",         "name",
+                                          "style",           "stylesheet",
+                                          "session",         "qmljsdebugger"};
+    static const QStringList flags = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    QStringList rest;
+    for (qsizetype i = 0; i < AArguments.size(); ++i) {
+        QString name = AArguments[i];
+        if (!name.startsWith(QLatin1Char('-'))) {
+            rest << name;
+            continue;
+        }
+        name.remove(0, name.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (withValue.contains(name.section(QLatin1Char('='), 0, 0))) {
+            if (!name.contains(QLatin1Char('=')))
+                ++i; // its value
+        } else if (!flags.contains(name)) {
+            rest << AArguments[i];
+        }
     }
-    return false;
+    return rest;
 }
 
 void Handle(const QStringList& AArguments, const QStringList& AOwnOptions, const char* AUsage)

@@ -11,9 +11,9 @@ namespace StandardOptions {
 // program. AOwnOptions are the options the program takes itself; AUsage is the text of "--help".
 void Handle(const QStringList& AArguments, const QStringList& AOwnOptions, const char* AUsage);
 
-// Whether the raw arguments ask for --version or --help: a window program answers them before it needs a
-// display.
-bool Asked(int argc, char** argv);
+// The arguments without the options that a Qt window program takes itself (-platform NAME, -style=NAME,
+// -reverse, ...), so that such a program can answer the others before it needs a display.
+QStringList WithoutQtOptions(const QStringList& AArguments);
 
 // "a.b.c.d": the file version stamped into the running program.
 QString Version();

@@ -3,7 +3,7 @@
 #include <QTest>
 
 // Every program of the project answers --version and --help on standard output with status 0, and an
-// option it does not know with one line on standard error and status 2.
+// option it does not know with one line on standard error and status 2, all on a machine without a display.
 class TestStandardOptions : public QObject
 {
     Q_OBJECT
@@ -12,7 +12,7 @@ private slots:
     void programsAnswerTheStandardOptions_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output"); // a pattern of standard output, or of standard error for 2
         const QList<std::pair<const char*, QString>> programs = {
@@ -24,25 +24,38 @@ private slots:
             const QString program = QString::fromLatin1(name);
             // The file version stamped into the program, never the null one of an unstamped file.
             QTest::addRow("%s --version", name)
-                << path << "--version" << 0
+                << path << QStringList{"--version"} << 0
                 << "^" + program + " (?!0\\.0\\.0\\.0)\\d+\\.\\d+\\.\\d+\\.\\d+\n$";
-            QTest::addRow("%s --help", name) << path << "--help" << 0 << "^usage: " + program + " ";
+            QTest::addRow("%s --help", name)
+                << path << QStringList{"--help"} << 0 << "^usage: " + program + " ";
             QTest::addRow("%s --bogus", name)
-                << path << "--bogus"
+                << path << QStringList{"--bogus"}
                 << 2
                 // Its own line at the end, whatever Qt said of the environment before it.
                 << "(^|\n)" + program + ": unknown option \"--bogus\"; --help lists the options\n$";
         }
+        // The window program takes Qt's own options, with their values, and still refuses the others.
+        QTest::addRow("ZQConnect -platform offscreen -style=Fusion --bogus")
+            << QStringLiteral(ZQCONNECT_PATH)
+            << QStringList{"-platform", "offscreen", "-style=Fusion", "--bogus"} << 2
+            << "(^|\n)ZQConnect: unknown option \"--bogus\"; --help lists the options\n$";
+        QTest::addRow("ZQConnect --platform offscreen --version")
+            << QStringLiteral(ZQCONNECT_PATH) << QStringList{"--platform", "offscreen", "--version"} << 0
+            << "^ZQConnect \\d";
     }
 
     void programsAnswerTheStandardOptions()
     {
         QFETCH(QString, program);
-        QFETCH(QString, option);
+        QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QString, output);
         QProcess process;
-        process.start(program, {option});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(display));
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), status);
