@@ -74,13 +74,13 @@ public:
     TBudget(const TBudget&) = delete;
     TBudget& operator=(const TBudget&) = delete;
 
-    // Why the statement was stopped; empty when it was not.
     // Moves the end on by time that was not the statement's own.
     void Extend(qint64 AMilliseconds)
     {
         FDeadline = QDeadlineTimer(FDeadline.remainingTime() + AMilliseconds);
     }
 
+    // Why the statement was stopped; empty when it was not.
     QString Reason(int ASeconds) const
     {
         if (FStopping)
