@@ -134,7 +134,7 @@ void TFServCon::AdoptOwnCredentials(const QString& ATablename, const TChangeLog&
 
 void TFServCon::AfterChanged(TDataTable& DataSet)
 {
-    const QString tablename = QString(DataSet.objectName()).remove(QStringLiteral("mt"), Qt::CaseInsensitive);
+    const QString tablename = ServerTableName(DataSet.objectName());
     postTable(tablename, true);
     if (OnRefreshControlActivate && OnRefreshControls)
         OnRefreshControls(tablename, true);

@@ -17,7 +17,7 @@ struct TServerTableDef
     const TFieldDef* Field(const QString& AName) const;
 };
 
-// All fourteen, in the data module's order.
+// All of them, in the data module's order.
 const QList<TServerTableDef>& ServerTableDefs();
 // The definition of the table of that name, case ignored; null when there is none.
 const TServerTableDef* FindServerTableDef(const QString& AName);
@@ -26,4 +26,11 @@ const TServerTableDef* FindServerTableDef(const QString& AName);
 inline QString MemTableName(const QString& ATableName)
 {
     return QStringLiteral("mt") + ATableName;
+}
+
+// The server table's name for an in-memory table: without the "mt" in front (any case), and only that one.
+inline QString ServerTableName(const QString& AMemTableName)
+{
+    return AMemTableName.startsWith(QLatin1String("mt"), Qt::CaseInsensitive) ? AMemTableName.mid(2)
+                                                                              : AMemTableName;
 }

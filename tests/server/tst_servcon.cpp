@@ -2,6 +2,7 @@
 #include "config/MyProxyConf.h"
 #include "model/ZQParams.h"
 #include "server/ServerConnection.h"
+#include "server/ServerTables.h"
 #include "server/ZQServerFunctions.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/Tinyproxy.h"
@@ -92,6 +93,29 @@ private slots:
     }
 
     void cleanup() { FServCon.reset(); }
+
+    // A change is told under the server table's name: only the "mt" in front goes.
+    void changesAreToldUnderTheServerTablesName_data()
+    {
+        QTest::addColumn<QString>("memTable");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("plain") << "mtCustomer"
+                               << "Customer";
+        QTest::newRow("capitals") << "MTOrga"
+                                  << "Orga";
+        QTest::newRow("mt inside the name") << "mtPaymtTerms"
+                                            << "PaymtTerms";
+        QTest::newRow("no prefix") << "Customer"
+                                   << "Customer";
+    }
+
+    void changesAreToldUnderTheServerTablesName()
+    {
+        QFETCH(QString, memTable);
+        QFETCH(QString, table);
+        QCOMPARE(ServerTableName(memTable), table);
+        QCOMPARE(ServerTableName(MemTableName(table)), table);
+    }
 
     void loginFillsTheSessionVariables()
     {
