@@ -16,56 +16,58 @@ QString TLoginThrottle::PairKey(const QString& AAddress, const QString& AEmail)
     return AAddress + QLatin1Char(' ') + AEmail.toLower();
 }
 
-int TLoginThrottle::PairDelay(TGuesses& AGuesses)
+int TLoginThrottle::PairDelay(TGuesses& AGuesses, qint64 ANow) const
 {
-    if (AGuesses.forgotten.hasExpired())
+    if (ANow >= AGuesses.forgotten)
         AGuesses.failures = 0;
     AGuesses.failures = std::min(AGuesses.failures + 1, 30);
     const int delay = int(
         std::min<qint64>(qint64(FirstDelayMilliseconds) << (AGuesses.failures - 1), MaxDelayMilliseconds));
-    AGuesses.until.setRemainingTime(delay);
-    AGuesses.forgotten.setRemainingTime(PairMemoryMilliseconds);
+    AGuesses.until = ANow + delay;
+    AGuesses.forgotten = ANow + PairMemoryMilliseconds;
     return delay;
 }
 
-int TLoginThrottle::AddressDelay(TGuesses& AGuesses)
+int TLoginThrottle::AddressDelay(TGuesses& AGuesses, qint64 ANow) const
 {
-    if (AGuesses.forgotten.hasExpired()) {
+    if (ANow >= AGuesses.forgotten) {
         AGuesses.failures = 0;
-        AGuesses.forgotten.setRemainingTime(AddressWindowMilliseconds);
+        AGuesses.forgotten = ANow + AddressWindowMilliseconds;
     }
     AGuesses.failures = std::min(AGuesses.failures + 1, FreeFailuresPerMinute + 1);
     const int delay = AGuesses.failures > FreeFailuresPerMinute ? MaxDelayMilliseconds : 0;
-    AGuesses.until.setRemainingTime(delay);
+    AGuesses.until = ANow + delay;
     return delay;
 }
 
-void TLoginThrottle::Prune(QHash<QString, TGuesses>& AGuesses)
+void TLoginThrottle::Prune(QHash<QString, TGuesses>& AGuesses, qint64 ANow)
 {
     if (AGuesses.size() <= MaxEntries)
         return;
     for (auto it = AGuesses.begin(); it != AGuesses.end();)
-        it = it->forgotten.hasExpired() || it->until.hasExpired() ? AGuesses.erase(it) : std::next(it);
+        it = ANow >= it->forgotten || ANow >= it->until ? AGuesses.erase(it) : std::next(it);
 }
 
 int TLoginThrottle::Wait(const QString& AAddress, const QString& AEmail)
 {
     const QMutexLocker lock(&FMutex);
-    qint64 wait = 0;
+    const qint64 now = FClock();
+    qint64 until = now;
     if (const auto pair = FPairs.constFind(PairKey(AAddress, AEmail)); pair != FPairs.constEnd())
-        wait = std::max(wait, pair->until.remainingTime());
+        until = std::max(until, pair->until);
     if (const auto address = FAddresses.constFind(AAddress); address != FAddresses.constEnd())
-        wait = std::max(wait, address->until.remainingTime());
-    return int(wait);
+        until = std::max(until, address->until);
+    return int(until - now);
 }
 
 int TLoginThrottle::Failed(const QString& AAddress, const QString& AEmail)
 {
     const QMutexLocker lock(&FMutex);
-    Prune(FPairs);
-    Prune(FAddresses);
-    const int pair = PairDelay(FPairs[PairKey(AAddress, AEmail)]);
-    const int address = AddressDelay(FAddresses[AAddress]);
+    const qint64 now = FClock();
+    Prune(FPairs, now);
+    Prune(FAddresses, now);
+    const int pair = PairDelay(FPairs[PairKey(AAddress, AEmail)], now);
+    const int address = AddressDelay(FAddresses[AAddress], now);
     return std::max(pair, address);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDeadlineTimer>
+#include "util/SteadyClock.h"
+
 #include <QHash>
 #include <QMutex>
 
@@ -13,6 +14,8 @@
 class TLoginThrottle
 {
 public:
+    explicit TLoginThrottle(TSteadyClock AClock = SteadyMilliseconds) : FClock(std::move(AClock)) {}
+
     // The milliseconds that an attempt from AAddress for AEmail must wait before it may be checked; 0 when
     // it may now.
     int Wait(const QString& AAddress, const QString& AEmail);
@@ -30,18 +33,19 @@ private:
     struct TGuesses
     {
         int failures = 0;
-        QDeadlineTimer until;
-        QDeadlineTimer forgotten; // when the failures no longer count
+        qint64 until = 0;     // by the clock: the end of the hold
+        qint64 forgotten = 0; // when the failures no longer count
     };
 
     static QString PairKey(const QString& AAddress, const QString& AEmail);
     // Counts a failure of an address and e-mail: the hold doubles with each one.
-    static int PairDelay(TGuesses& AGuesses);
+    int PairDelay(TGuesses& AGuesses, qint64 ANow) const;
     // Counts a failure of an address: no hold for the first few within a minute, the longest after them.
-    static int AddressDelay(TGuesses& AGuesses);
+    int AddressDelay(TGuesses& AGuesses, qint64 ANow) const;
     // Beyond a bound, entries whose failures are forgotten go.
-    static void Prune(QHash<QString, TGuesses>& AGuesses);
+    static void Prune(QHash<QString, TGuesses>& AGuesses, qint64 ANow);
 
+    const TSteadyClock FClock;
     QMutex FMutex;
     QHash<QString, TGuesses> FPairs;     // by address and lower-case e-mail
     QHash<QString, TGuesses> FAddresses; // by address

@@ -405,20 +405,16 @@ private slots:
     void wrongPasswordsAreSlowedDownPerAddress()
     {
         TRawClient client(*FServer);
-        QElapsedTimer elapsed;
-        elapsed.start();
         for (int i = 0; i < 5; ++i)
             QCOMPARE(client.Call("installer@zq-software.de", "falsch", {}, Connected).status, 403);
-        // 100 + 200 + 400 + 800 + 1600 ms held back at the least.
-        QVERIFY2(elapsed.elapsed() >= 3000, qPrintable(QString::number(elapsed.elapsed())));
+        // The sixth is held back 3.2 s (the holds: tst_loginthrottle); another e-mail is served meanwhile.
         QProcess curl;
         curl.start("curl", {"-s", "--cacert", FServer->CaFile(), "-u", "installer@zq-software.de:falsch",
                             QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
                                 .arg(FServer->RestPort())});
         QVERIFY(curl.waitForStarted());
-        QTest::qWait(200);
         QCOMPARE(client.Call("admin@ps-nord.de", demoPassword(), {}, Connected).status, 200);
-        QCOMPARE(curl.state(), QProcess::Running); // held back until the last failure's 1.6 s are over
+        QCOMPARE(curl.state(), QProcess::Running);
         QVERIFY(curl.waitForFinished(30000));
         // The right password after the hold: accepted.
         QCOMPARE(client.Call("installer@zq-software.de", demoPassword(), {}, Connected).status, 200);
@@ -458,8 +454,11 @@ private slots:
                              QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
                                  .arg(FServer->RestPort())});
         QVERIFY(guess.waitForStarted());
-        QTest::qWait(2000); // well inside the 5 s hold, even on a loaded machine
-        QCOMPARE(from("127.0.0.2", "admin@ps-nord.de", demoPassword()), 403);
+        // Once the server has counted it, the address is held: the right password is refused unchecked (that
+        // answer comes at the hold's end, so it is asked only until it is refused).
+        int held = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            held == 403 || (held = from("127.0.0.2", "admin@ps-nord.de", demoPassword())) == 403, 5000);
         QCOMPARE(from("127.0.0.3", "admin@ps-nord.de", demoPassword()), 200);
         // It may have ended during the calls above, which ran the event loop.
         QVERIFY(guess.state() == QProcess::NotRunning || guess.waitForFinished(30000));
