@@ -56,13 +56,18 @@ TFieldType typeOfDeclaration(const char* ADeclared)
     return TFieldType::Text;
 }
 
-// Stops a statement on both connections once its time is up or the server is ending.
+// Stops a statement on both connections once its time is up or the server is ending. A statement that
+// has run a while runs only in its turn, a slice at a time; the time it waits for a turn or for the reader
+// of its answer is not its own.
 class TBudget
 {
 public:
-    TBudget(TSqliteDb& AQuery, TSqliteDb& AData, int ASeconds, const std::atomic_bool& AStopping)
-        : FQuery(AQuery), FData(AData), FDeadline(qint64(ASeconds) * 1000), FStopping(AStopping)
+    TBudget(TSqliteDb& AQuery, TSqliteDb& AData, int ASeconds, const std::atomic_bool& AStopping,
+            TLongStatementTurns& ATurns)
+        : FQuery(AQuery), FData(AData), FDeadline(qint64(ASeconds) * 1000), FStopping(AStopping),
+          FTurns(ATurns)
     {
+        FRunning.start();
         sqlite3_progress_handler(FQuery.Handle(), 1000, &TBudget::Check, this);
         sqlite3_progress_handler(FData.Handle(), 1000, &TBudget::Check, this);
     }
@@ -70,6 +75,7 @@ public:
     {
         sqlite3_progress_handler(FQuery.Handle(), 0, nullptr, nullptr);
         sqlite3_progress_handler(FData.Handle(), 0, nullptr, nullptr);
+        Pause();
     }
     TBudget(const TBudget&) = delete;
     TBudget& operator=(const TBudget&) = delete;
@@ -78,6 +84,22 @@ public:
     void Extend(qint64 AMilliseconds)
     {
         FDeadline = QDeadlineTimer(FDeadline.remainingTime() + AMilliseconds);
+    }
+
+    // Around a wait for something else (the answer's reader): the turn is free meanwhile.
+    void Pause()
+    {
+        if (FHasTurn)
+            FTurns.Give();
+        FHasTurn = false;
+    }
+    void Resume()
+    {
+        if (FLong && !FHasTurn) {
+            Extend(FTurns.Take());
+            FHasTurn = true;
+            FSlice.start();
+        }
     }
 
     // Why the statement was stopped; empty when it was not.
@@ -93,14 +115,37 @@ public:
 private:
     static int Check(void* ABudget)
     {
-        const auto* budget = static_cast<TBudget*>(ABudget);
-        return budget->FStopping || budget->FDeadline.hasExpired() ? 1 : 0;
+        auto* budget = static_cast<TBudget*>(ABudget);
+        if (budget->FStopping || budget->FDeadline.hasExpired())
+            return 1;
+        budget->TakeTurns();
+        return 0;
     }
+
+    void TakeTurns()
+    {
+        if (!FLong && FRunning.elapsed() >= LongAfterMilliseconds) {
+            FLong = true;
+            Resume();
+        } else if (FHasTurn && FSlice.elapsed() >= SliceMilliseconds) {
+            Pause();
+            Resume();
+        }
+    }
+
+    // A statement that has run this long takes turns; a turn lasts a slice.
+    static constexpr qint64 LongAfterMilliseconds = 100;
+    static constexpr qint64 SliceMilliseconds = 20;
 
     TSqliteDb& FQuery;
     TSqliteDb& FData;
     QDeadlineTimer FDeadline;
     const std::atomic_bool& FStopping;
+    TLongStatementTurns& FTurns;
+    QElapsedTimer FRunning;
+    QElapsedTimer FSlice;
+    bool FLong = false;    // takes turns
+    bool FHasTurn = false; // and has one now
 };
 
 // One snapshot of the data for all tables of a statement.
@@ -118,8 +163,9 @@ private:
 
 } // namespace
 
-TReadQuery::TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std::atomic_bool& AStopping)
-    : FTables(AData), FLimits(ALimits), FStopping(AStopping)
+TReadQuery::TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std::atomic_bool& AStopping,
+                       TLongStatementTurns& ATurns)
+    : FTables(AData), FLimits(ALimits), FStopping(AStopping), FTurns(ATurns)
 {
     sqlite3* query = FTables.QueryDb().Handle();
     // A stored text is at most 1 MiB; a value made in a statement may be twice that. LIKE on it then
@@ -164,14 +210,16 @@ QByteArray TReadQuery::Run(const TServerUser& AUser, const QString& ATable, cons
     if (!sqlite3_stmt_readonly(prepared))
         throw EZQError(Refused + QStringLiteral("nur lesende Anweisungen sind erlaubt."));
 
-    TBudget budget(query, FTables.DataDb(), FLimits.seconds, FStopping);
+    TBudget budget(query, FTables.DataDb(), FLimits.seconds, FStopping, FTurns);
     PacketCodec::TDataSetEncoder::TPieceSink timedSink;
     if (ASink) {
         timedSink = [&](QByteArray ABase64) {
+            budget.Pause();
             QElapsedTimer waiting;
             waiting.start();
             ASink(std::move(ABase64));
             budget.Extend(waiting.elapsed());
+            budget.Resume();
         };
     }
     try {

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSetEncoder.h"
 #include "platform/data/FieldDef.h"
+#include "standin/server/LongStatementTurns.h"
 #include "standin/server/ScopedTables.h"
 
 #include <QByteArray>
@@ -23,7 +24,8 @@ struct TQueryLimits
 class TReadQuery
 {
 public:
-    TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std::atomic_bool& AStopping);
+    TReadQuery(TSqliteDb& AData, const TQueryLimits& ALimits, const std::atomic_bool& AStopping,
+               TLongStatementTurns& ATurns);
 
     // The packet of the rows the statement selects, streamed from SQLite. A column taken from another
     // table than ATable, or computed, is marked joined, the id of ATable as its key; a computed column is
@@ -42,5 +44,6 @@ private:
     TScopedTables FTables;
     TQueryLimits FLimits;
     const std::atomic_bool& FStopping;
+    TLongStatementTurns& FTurns;
     QByteArray FDeniedFunction; // the function the authorizer refused while preparing
 };

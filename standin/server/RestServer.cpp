@@ -24,6 +24,7 @@ TRestServer::TRestServer(TRestService& AService, const QSslConfiguration& ATls, 
 {
     FPool.setMaxThreadCount(Threads);
     FPool.setExpiryTimeout(-1); // the threads keep their database connections
+    FService.SetWorkers(&FPool);
 }
 
 TRestServer::~TRestServer()

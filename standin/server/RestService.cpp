@@ -39,8 +39,9 @@ struct TRestService::TStreaming
 
 struct TRestService::TThreadDatabases
 {
-    TThreadDatabases(const QString& APath, const TQueryLimits& ALimits, const std::atomic_bool& AStopping)
-        : data(APath), query(data, ALimits, AStopping)
+    TThreadDatabases(const QString& APath, const TQueryLimits& ALimits, const std::atomic_bool& AStopping,
+                     TLongStatementTurns& ATurns)
+        : data(APath), query(data, ALimits, AStopping, ATurns)
     {
     }
     TSqliteDb data;
@@ -87,7 +88,7 @@ TRestService::~TRestService()
 TRestService::TThreadDatabases& TRestService::Databases()
 {
     if (!FDatabases.hasLocalData())
-        FDatabases.setLocalData(new TThreadDatabases(FDatabasePath, FLimits, FStopping));
+        FDatabases.setLocalData(new TThreadDatabases(FDatabasePath, FLimits, FStopping, FLongStatements));
     return *FDatabases.localData();
 }
 

@@ -5,6 +5,7 @@
 #include "standin/server/ReadQuery.h"
 #include "standin/server/Sessions.h"
 
+#include <QThread>
 #include <QThreadStorage>
 #include <atomic>
 #include <functional>
@@ -30,6 +31,8 @@ public:
     bool Admits(const THttpRequest& AHead);
     // Makes running statements end at once and later ones refuse; for the end of the server.
     void Stop() { FStopping = true; }
+    // The pool whose threads run the requests: one that waits for a long statement's turn counts as free.
+    void SetWorkers(QThreadPool* AWorkers) { FLongStatements.SetWorkers(AWorkers); }
 
     // The most characters of a text that postError keeps, and the most rows the error log keeps for one
     // user.
@@ -60,5 +63,7 @@ private:
     TSessions FSessions;
     TLoginThrottle FThrottle;
     std::atomic_bool FStopping = false;
+    // Long statements share half the processor (at least one core), so that short requests keep the rest.
+    TLongStatementTurns FLongStatements{std::max(1, QThread::idealThreadCount() / 2)};
     QThreadStorage<TThreadDatabases*> FDatabases;
 };
