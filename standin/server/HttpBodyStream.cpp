@@ -1,22 +1,19 @@
 #include "standin/server/HttpBodyStream.h"
 
+#include "standin/server/WaitingWorker.h"
+
 #include <QDeadlineTimer>
-#include <QThreadPool>
 
 bool THttpBodyStream::Write(QByteArray APiece, int AWaitMilliseconds)
 {
     QMutexLocker lock(&FMutex);
     const QDeadlineTimer deadline(AWaitMilliseconds);
     if (!FAbandoned && FQueued >= MaxQueuedBytes) {
-        if (FWorkers)
-            FWorkers->releaseThread();
-        bool room = true;
-        while (room && !FAbandoned && FQueued >= MaxQueuedBytes)
-            room = FRoom.wait(&FMutex, deadline);
-        if (FWorkers)
-            FWorkers->reserveThread();
-        if (!room)
-            return false;
+        const TWaitingWorker freed(FWorkers);
+        while (!FAbandoned && FQueued >= MaxQueuedBytes) {
+            if (!FRoom.wait(&FMutex, deadline))
+                return false;
+        }
     }
     if (FAbandoned)
         return false;

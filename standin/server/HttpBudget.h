@@ -38,7 +38,6 @@ public:
             FByOwner.erase(owner);
     }
     qint64 Held() const { return FHeld; }
-    qint64 HeldBy(const QString& AOwner) const { return FByOwner.value(AOwner); }
     // The most one owner may hold.
     qint64 OwnerBytes() const { return FBytes / OwnerShares; }
 

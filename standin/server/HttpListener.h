@@ -25,15 +25,15 @@ public:
     void Reply(quint64 AConnectionId, const THttpResponse& AResponse);
     qsizetype ConnectionCount() const { return FConnections.size(); }
     bool IsEncrypted() const { return FTls.has_value(); }
-    int MaxConnectionsPerAddress() const;
-
-    static constexpr int AddressShares = 4;
-    static constexpr int MinConnectionsPerAddress = 8;
 
 protected:
     void incomingConnection(qintptr ADescriptor) override;
 
 private:
+    static constexpr int AddressShares = 4;
+    static constexpr int MinConnectionsPerAddress = 8;
+
+    int MaxConnectionsPerAddress() const;
     bool Admits(const QString& APeer);
     // Closes the connection that has waited longest, of those that may close or, given APeer, of that
     // address's idle ones; false when there is none.

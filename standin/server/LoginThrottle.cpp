@@ -16,7 +16,7 @@ QString TLoginThrottle::PairKey(const QString& AAddress, const QString& AEmail)
     return AAddress + QLatin1Char(' ') + AEmail.toLower();
 }
 
-int TLoginThrottle::PairDelay(TGuesses& AGuesses, qint64 ANow) const
+int TLoginThrottle::PairDelay(TGuesses& AGuesses, qint64 ANow)
 {
     if (ANow >= AGuesses.forgotten)
         AGuesses.failures = 0;
@@ -28,7 +28,7 @@ int TLoginThrottle::PairDelay(TGuesses& AGuesses, qint64 ANow) const
     return delay;
 }
 
-int TLoginThrottle::AddressDelay(TGuesses& AGuesses, qint64 ANow) const
+int TLoginThrottle::AddressDelay(TGuesses& AGuesses, qint64 ANow)
 {
     if (ANow >= AGuesses.forgotten) {
         AGuesses.failures = 0;

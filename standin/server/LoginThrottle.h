@@ -39,9 +39,9 @@ private:
 
     static QString PairKey(const QString& AAddress, const QString& AEmail);
     // Counts a failure of an address and e-mail: the hold doubles with each one.
-    int PairDelay(TGuesses& AGuesses, qint64 ANow) const;
+    static int PairDelay(TGuesses& AGuesses, qint64 ANow);
     // Counts a failure of an address: no hold for the first few within a minute, the longest after them.
-    int AddressDelay(TGuesses& AGuesses, qint64 ANow) const;
+    static int AddressDelay(TGuesses& AGuesses, qint64 ANow);
     // Beyond a bound, entries whose failures are forgotten go.
     static void Prune(QHash<QString, TGuesses>& AGuesses, qint64 ANow);
 

@@ -1,7 +1,8 @@
 #include "standin/server/LongStatementTurns.h"
 
+#include "standin/server/WaitingWorker.h"
+
 #include <QElapsedTimer>
-#include <QThreadPool>
 
 void TLongStatementTurns::SetWorkers(QThreadPool* AWorkers)
 {
@@ -16,12 +17,9 @@ qint64 TLongStatementTurns::Take()
     QMutexLocker lock(&FMutex);
     const quint64 ticket = FNextTicket++;
     if (ticket >= FGiven + FTurns) {
-        if (FWorkers)
-            FWorkers->releaseThread();
+        const TWaitingWorker freed(FWorkers);
         while (ticket >= FGiven + FTurns)
             FFree.wait(&FMutex);
-        if (FWorkers)
-            FWorkers->reserveThread();
     }
     return waiting.elapsed();
 }
