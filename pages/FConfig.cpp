@@ -126,19 +126,18 @@ void TFConfig::FrameShow()
     const bool administrator = locale.toUpper(FServCon.ServerLoginRights()) == locale.toUpper(RightAdmin);
     if (administrator) {
         const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
-        FServCon.getOneTable(TableOrgauser,
-                             QStringLiteral("SELECT * FROM ") + TableOrgauser +
-                                 QStringLiteral(" WHERE  orga_id=") + orgaId,
-                             QString());
-        FServCon.getOneTable(TableCustomer,
-                             QStringLiteral("SELECT * FROM ") + TableCustomer +
-                                 QStringLiteral(" WHERE orga_id=") + orgaId,
-                             QString());
-        FServCon.getOneTable(TableConcustomeruser,
-                             QStringLiteral("SELECT ccu.*, c.customername FROM ") + TableConcustomeruser +
-                                 QStringLiteral(" ccu, ") + TableCustomer +
-                                 QStringLiteral(" c WHERE c.id=ccu.customer_id AND c.orga_id=") + orgaId,
-                             QString());
+        FServCon.getTables(
+            {{TableOrgauser,
+              QStringLiteral("SELECT * FROM ") + TableOrgauser + QStringLiteral(" WHERE  orga_id=") + orgaId,
+              {}},
+             {TableCustomer,
+              QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId,
+              {}},
+             {TableConcustomeruser,
+              QStringLiteral("SELECT ccu.*, c.customername FROM ") + TableConcustomeruser +
+                  QStringLiteral(" ccu, ") + TableCustomer +
+                  QStringLiteral(" c WHERE c.id=ccu.customer_id AND c.orga_id=") + orgaId,
+              {}}});
         FAssignments->InstallCustomerFilter();
     } else {
         FServCon.getOneTable(TableOrgauser,

@@ -94,24 +94,21 @@ QWidget* TFCustomer::CreateForm()
 
 void TFCustomer::FrameShow()
 {
-    FServCon.getOneTable(TableSoftwaresystem, QStringLiteral("SELECT * FROM ") + TableSoftwaresystem,
-                         QString());
-    FServCon.getOneTable(TableCustomertype, QStringLiteral("SELECT * FROM ") + TableCustomertype, QString());
     const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
+    QString customers;
     if (HasRight(FServCon.ServerLoginRights(), RightStandard)) {
-        FServCon.getOneTable(TableCustomer,
-                             QStringLiteral("SELECT * FROM ") + TableCustomer +
-                                 QStringLiteral(" WHERE orga_id=") + orgaId,
-                             QString());
+        customers =
+            QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId;
     } else {
         NavCustomer->SetVisibleButtons(TNavigator::Prior | TNavigator::Next | TNavigator::Post |
                                        TNavigator::Cancel);
-        FServCon.getOneTable(
-            TableCustomer,
+        customers =
             QStringLiteral("SELECT c.* FROM ") + TableCustomer + QStringLiteral(" c, ") +
-                TableConcustomeruser + QStringLiteral(" cu  WHERE cu.customer_id=c.id and cu.orgauser_id=") +
-                PageParts::SqlId(FServCon.ServerLoginUserID()) + QStringLiteral(" and c.orga_id=") + orgaId,
-            QString());
+            TableConcustomeruser + QStringLiteral(" cu  WHERE cu.customer_id=c.id and cu.orgauser_id=") +
+            PageParts::SqlId(FServCon.ServerLoginUserID()) + QStringLiteral(" and c.orga_id=") + orgaId;
     }
+    FServCon.getTables({{TableSoftwaresystem, QStringLiteral("SELECT * FROM ") + TableSoftwaresystem, {}},
+                        {TableCustomertype, QStringLiteral("SELECT * FROM ") + TableCustomertype, {}},
+                        {TableCustomer, customers, {}}});
     TFServCon::SetDataSetFirst(FServCon.Table(TableCustomer));
 }

@@ -102,16 +102,16 @@ void TFDownloads::FrameShow()
 {
     const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
     const QString orgaFiles = GetOrgaFileIDsSQL(orgaId);
-    FServCon.getOneTable(TableFilename,
-                         QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where id IN (") +
-                             orgaFiles + QStringLiteral(") or id IN (Select filename_id From ") +
-                             TableConorgafilename + QStringLiteral(" where orga_id=") + orgaId +
-                             QLatin1Char(')'),
-                         QStringLiteral("filename"));
-    FServCon.getOneTable(TableFilenameversion,
-                         QStringLiteral("SELECT * FROM ") + TableFilenameversion +
-                             QStringLiteral(" WHERE filename_id IN (") + orgaFiles + QLatin1Char(')'),
-                         QStringLiteral("releasedate:D"));
+    FServCon.getTables(
+        {{TableFilename,
+          QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where id IN (") + orgaFiles +
+              QStringLiteral(") or id IN (Select filename_id From ") + TableConorgafilename +
+              QStringLiteral(" where orga_id=") + orgaId + QLatin1Char(')'),
+          QStringLiteral("filename")},
+         {TableFilenameversion,
+          QStringLiteral("SELECT * FROM ") + TableFilenameversion +
+              QStringLiteral(" WHERE filename_id IN (") + orgaFiles + QLatin1Char(')'),
+          QStringLiteral("releasedate:D")}});
     TDataTable& files = FServCon.Table(TableFilename);
     files.AfterScroll = [this](TDataTable&) {
         FilenameAfterScroll();

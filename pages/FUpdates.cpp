@@ -147,29 +147,27 @@ void TFUpdates::FrameShow()
     }
     const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
     const QString orgaFiles = GetOrgaFileIDsSQL(orgaId);
-    FServCon.getOneTable(TableUpdateversion,
-                         QStringLiteral("SELECT * FROM ") + TableUpdateversion +
-                             QStringLiteral(" WHERE orga_id=") + orgaId,
-                         QString());
-    FServCon.getOneTable(
-        TableFilename,
-        QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where  (id IN (") + orgaFiles +
-            QStringLiteral(") or id IN (Select filename_id From ") + TableConorgafilename +
-            QStringLiteral(" where orga_id=") + orgaId + QStringLiteral(")) and differentversions=1"),
-        QString());
-    FServCon.getOneTable(TableFilenameversion,
-                         QStringLiteral("SELECT * FROM ") + TableFilenameversion +
-                             QStringLiteral(" WHERE filename_id IN (") + orgaFiles + QLatin1Char(')'),
-                         QStringLiteral("releasedate:D"));
-    FServCon.getOneTable(TableConupversionpraxis,
-                         QStringLiteral("SELECT cvp.*, c.customername FROM ") + TableConupversionpraxis +
-                             QStringLiteral(" cvp, ") + TableCustomer +
-                             QStringLiteral(" c WHERE c.id=cvp.customer_id and c.orga_id=") + orgaId,
-                         QString());
-    FServCon.getOneTable(TableCustomer,
-                         QStringLiteral("SELECT * FROM ") + TableCustomer +
-                             QStringLiteral(" WHERE orga_id=") + orgaId,
-                         QString());
+    FServCon.getTables(
+        {{TableUpdateversion,
+          QStringLiteral("SELECT * FROM ") + TableUpdateversion + QStringLiteral(" WHERE orga_id=") + orgaId,
+          {}},
+         {TableFilename,
+          QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where  (id IN (") + orgaFiles +
+              QStringLiteral(") or id IN (Select filename_id From ") + TableConorgafilename +
+              QStringLiteral(" where orga_id=") + orgaId + QStringLiteral(")) and differentversions=1"),
+          {}},
+         {TableFilenameversion,
+          QStringLiteral("SELECT * FROM ") + TableFilenameversion +
+              QStringLiteral(" WHERE filename_id IN (") + orgaFiles + QLatin1Char(')'),
+          QStringLiteral("releasedate:D")},
+         {TableConupversionpraxis,
+          QStringLiteral("SELECT cvp.*, c.customername FROM ") + TableConupversionpraxis +
+              QStringLiteral(" cvp, ") + TableCustomer +
+              QStringLiteral(" c WHERE c.id=cvp.customer_id and c.orga_id=") + orgaId,
+          {}},
+         {TableCustomer,
+          QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId,
+          {}}});
     FReleases->InstallCustomerFilter();
     FServCon.Table(TableFilename).AfterScroll = [this](TDataTable&) {
         FilenameAfterScroll();

@@ -47,6 +47,8 @@ void TFServCon::SetSessionVariable()
     using namespace ZQParams;
     if (!isConnected())
         return;
+    // The pages' tables are asked for together, each on a connection of its own.
+    RestCon().ConnectAhead();
     FServerLoginUserID = FunctionsDB().getUserID();
     bool numeric = false;
     const int userId = FServerLoginUserID.toInt(&numeric);

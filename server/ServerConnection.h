@@ -64,6 +64,9 @@ public:
     // Loads the table from ASQL in the order AOrderBY; the first row is current, and the table's
     // after-scroll hook runs once for it.
     void getOneTable(const QString& ATablename, const QString& ASQL, const QString& AOrderBY);
+    // Loads the tables as getOneTable does, asked for together: a page's tables in one round trip. A load
+    // that fails leaves its table as it was and the others loaded; the first failure is raised.
+    void getTables(const QList<TTableLoad>& ALoads) { FCache.LoadTogether(ALoads); }
     void postTable(const QString& ATablename, bool ADriectGetTable);
     // Loads the table anew with its last query and order, keeping the current row by its id where it is
     // still there.

@@ -1,6 +1,7 @@
 #include "server/TableCache.h"
 
 #include "platform/data/PacketCodec.h"
+#include "platform/rest/RestConnection.h"
 #include "platform/rest/RestError.h"
 #include "server/ServerSession.h"
 #include "server/ServerTables.h"
@@ -81,20 +82,48 @@ TMemTable* TTableCache::Descriptor(const QString& AName)
 void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
                        const QList<TRowKey>& AKeep)
 {
-    TDataTable& table = Table(ATablename);
+    Table(ATablename);
     // The answer first, decoded while it arrives: a load that cannot reach the server or gets a damaged
     // or empty answer leaves the table as it was.
     TDecodedDataSetList answer = Fetch(ATablename, ASQL);
-    TDataSetColumns& rows = firstDataSet(answer, ATablename);
+    Apply({ATablename, ASQL, AOrderBY}, answer, AKeep);
+}
+
+void TTableCache::LoadTogether(const QList<TTableLoad>& ALoads)
+{
+    for (const TTableLoad& load : ALoads)
+        Table(load.table);
+    std::vector<std::unique_ptr<TDataSetAnswerReader>> readers;
+    const QList<TRestOutcome> outcomes = FetchTogether(ALoads, readers);
+    std::exception_ptr firstFailure;
+    for (qsizetype i = 0; i < ALoads.size(); ++i) {
+        try {
+            if (outcomes[i].failure)
+                std::rethrow_exception(outcomes[i].failure);
+            TDecodedDataSetList answer = readers[i]->Finish();
+            Apply(ALoads[i], answer, {});
+        } catch (const EZQError&) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
+void TTableCache::Apply(const TTableLoad& ALoad, TDecodedDataSetList& AAnswer, const QList<TRowKey>& AKeep)
+{
+    TDataTable& table = Table(ALoad.table);
+    TDataSetColumns& rows = firstDataSet(AAnswer, ALoad.table);
     if (TMemTable* descriptor = Descriptor(table.objectName())) {
-        descriptor->FSQL = ASQL;
-        descriptor->FOrder = AOrderBY;
+        descriptor->FSQL = ALoad.sql;
+        descriptor->FOrder = ALoad.order;
     }
     {
         TLoadGuard guard(table);
         // Closed first: an edit still pending (one the server refused) gives way to the server's rows.
         table.Close();
-        table.SetIndexFieldNames(AOrderBY);
+        table.SetIndexFieldNames(ALoad.order);
         MakeFieldNamesUnique(rows.fields);
 
         // The answer decides the columns: those it lacks go, those it brings come.
@@ -106,7 +135,7 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
         }
         // A column of the table's definition keeps its flags whatever the answer says of it: a column that
         // came back flagged as joined would never be sent again.
-        const TServerTableDef* definition = FindServerTableDef(ATablename);
+        const TServerTableDef* definition = FindServerTableDef(ALoad.table);
         for (const TFieldDef& field : rows.fields) {
             if (std::any_of(table.Fields().begin(), table.Fields().end(),
                             [&](const TFieldDef& AField) { return AField.name == field.name; }))
@@ -163,6 +192,46 @@ TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString&
     }
     // A damaged answer is no reason to ask again.
     return reader->Finish();
+}
+
+QList<TRestOutcome> TTableCache::FetchTogether(const QList<TTableLoad>& ALoads,
+                                               std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders)
+{
+    const auto send = [&](const QList<qsizetype>& AWhich, QList<TRestOutcome>& AOutcomes) {
+        QList<TRestRequest> requests;
+        for (qsizetype i : AWhich) {
+            AReaders[i] = std::make_unique<TDataSetAnswerReader>(); // what a failed call read is dropped
+            requests << FSession.FunctionsDB().getOneTableRequest(ALoads[i].table, ALoads[i].sql,
+                                                                  *AReaders[i]);
+        }
+        const QList<TRestOutcome> outcomes = FSession.RestCon().ExecuteTogether(requests);
+        for (qsizetype j = 0; j < AWhich.size(); ++j)
+            AOutcomes[AWhich[j]] = outcomes[j];
+    };
+    AReaders.resize(ALoads.size());
+    QList<TRestOutcome> outcomes(ALoads.size());
+    QList<qsizetype> all;
+    for (qsizetype i = 0; i < ALoads.size(); ++i)
+        all << i;
+    send(all, outcomes);
+    // As Fetch: the session is tested once when the server or the way to it refused, and those calls are
+    // made once more; a cancel or a silent server asks for nothing again.
+    QList<qsizetype> again;
+    for (qsizetype i : all) {
+        try {
+            if (outcomes[i].failure)
+                std::rethrow_exception(outcomes[i].failure);
+        } catch (const ERestInterrupted&) {
+            return outcomes;
+        } catch (const EZQError&) {
+            again << i;
+        }
+    }
+    if (!again.isEmpty()) {
+        FSession.EnsureConnected();
+        send(again, outcomes);
+    }
+    return outcomes;
 }
 
 void TTableCache::ResetFunctions()

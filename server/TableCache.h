@@ -5,8 +5,12 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
+#include <vector>
 
+class TDataSetAnswerReader;
 class TServerSession;
+struct TRestOutcome;
 
 // The descriptor of one in-memory table: the query and order of its last load.
 struct TMemTable
@@ -14,6 +18,14 @@ struct TMemTable
     QString FName;
     QString FSQL;
     QString FOrder;
+};
+
+// One load of a table: the server table's name, the query and the order.
+struct TTableLoad
+{
+    QString table;
+    QString sql;
+    QString order;
 };
 
 // One in-memory table ("mt" + name) per server table, loaded through the session from SQL texts. Each
@@ -44,6 +56,9 @@ public:
     // it was when the rows cannot be had.
     void Load(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
               const QList<TRowKey>& AKeep = {});
+    // Loads the tables as Load does, their answers asked for together: one round trip for all of them. A
+    // load that fails leaves its table as it was and the others loaded; the first failure is raised.
+    void LoadTogether(const QList<TTableLoad>& ALoads);
     // Loads the table anew with its last query and order, keeping the current row by its id where it is
     // still there.
     void Refresh(const QString& ATablename);
@@ -61,6 +76,11 @@ private:
     // more, and an unreachable server or a refused login raise the user's words, as a test before every
     // load did, with half the round trips.
     TDecodedDataSetList Fetch(const QString& ATablename, const QString& ASQL);
+    // The same for several loads at once; AReaders hold their answers.
+    QList<TRestOutcome> FetchTogether(const QList<TTableLoad>& ALoads,
+                                      std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders);
+    // Puts the rows of AAnswer into the load's table.
+    void Apply(const TTableLoad& ALoad, TDecodedDataSetList& AAnswer, const QList<TRowKey>& AKeep);
 
     TServerSession& FSession;
     QList<TDataTable*> FTables;

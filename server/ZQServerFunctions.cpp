@@ -1,6 +1,7 @@
 #include "server/ZQServerFunctions.h"
 
 #include "platform/data/PacketCodec.h"
+#include "platform/rest/RestConnection.h"
 #include "util/ZQError.h"
 
 using TParam = TServerMethodCommand::TParam;
@@ -68,10 +69,19 @@ TDecodedDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATable
 void TFFunctionsDatabaseClient::getOneTableInto(const QString& ATableName, const QString& ASQL,
                                                 TDataSetAnswerReader& AReader)
 {
-    const auto& command =
-        Command("FgetOneTableCommand", "GET", QStringLiteral("TFFunctionsDatabase.getOneTable"),
-                {text("ATableName"), text("ASQL"), returns(TType::JsonValue, "TFDJSONDataSets")});
-    CallInto(command, {ATableName, ASQL}, AReader);
+    CallInto(getOneTableCommand(), {ATableName, ASQL}, AReader);
+}
+
+TRestRequest TFFunctionsDatabaseClient::getOneTableRequest(const QString& ATableName, const QString& ASQL,
+                                                           TDataSetAnswerReader& AReader)
+{
+    return Request(getOneTableCommand(), {ATableName, ASQL}, &AReader);
+}
+
+const TServerMethodCommand& TFFunctionsDatabaseClient::getOneTableCommand()
+{
+    return Command("FgetOneTableCommand", "GET", QStringLiteral("TFFunctionsDatabase.getOneTable"),
+                   {text("ATableName"), text("ASQL"), returns(TType::JsonValue, "TFDJSONDataSets")});
 }
 
 QString TFFunctionsDatabaseClient::postSelecedTable(const QString& ASelectedTables,

@@ -26,7 +26,13 @@ public:
     TDecodedDataSetList getOneTable(const QString& ATableName, const QString& ASQL);
     // The same answer handed to AReader while it arrives; its Finish gives the data sets.
     void getOneTableInto(const QString& ATableName, const QString& ASQL, TDataSetAnswerReader& AReader);
+    // The request of getOneTableInto, for sending it together with others.
+    TRestRequest getOneTableRequest(const QString& ATableName, const QString& ASQL,
+                                    TDataSetAnswerReader& AReader);
     // Applies the change log stored under ASelectedTables; empty text on success, else the server's reason.
     QString postSelecedTable(const QString& ASelectedTables, const TDeltaList& ADeltaList);
     void postError(const QString& AFunctionname, const QString& AErrorString);
+
+private:
+    const TServerMethodCommand& getOneTableCommand();
 };

@@ -20,6 +20,11 @@ const QString Stalled =
 const QString Cancelled = QStringLiteral("Die Anfrage an den Server wurde abgebrochen.");
 const QString Damaged = QStringLiteral("The server's answer is damaged");
 
+QString EndpointOf(bool ATls, const QString& AHost, int APort)
+{
+    return QStringLiteral("%1:%2:%3").arg(ATls).arg(AHost).arg(APort);
+}
+
 // A chunk's size line is a few hex digits; anything much longer is no chunked body.
 constexpr qsizetype MaxChunkLineBytes = 4096;
 
@@ -103,6 +108,8 @@ THttpExchange::~THttpExchange() = default;
 
 void THttpExchange::SetProxy(const QNetworkProxy& AProxy)
 {
+    if (AProxy == FProxy)
+        return;
     FProxy = AProxy;
     FSocket.reset(); // the next request connects through the new proxy
 }
@@ -267,6 +274,26 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
     return answer;
 }
 
+bool THttpExchange::IsOpenTo(const QString& AEndpoint) const
+{
+    return FSocket && FEndpoint == AEndpoint && FSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+void THttpExchange::Open(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds)
+{
+    const QString endpoint = EndpointOf(ATls, AHost, APort);
+    if (IsOpenTo(endpoint))
+        return;
+    FAborted = false;
+    try {
+        Connect(ATls, AHost, APort, ATimeoutMilliseconds);
+        FEndpoint = endpoint;
+    } catch (const EZQError&) {
+        FSocket.reset();
+        throw;
+    }
+}
+
 THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int APort,
                                            const QByteArray& AVerb, const QByteArray& ATarget,
                                            const QList<QPair<QByteArray, QByteArray>>& AHeaders,
@@ -279,8 +306,8 @@ THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int 
         request += name + ": " + value + "\r\n";
     request += "Content-Length: " + QByteArray::number(ABody.size()) + "\r\n\r\n" + ABody;
 
-    const QString endpoint = QStringLiteral("%1:%2:%3").arg(ATls).arg(AHost).arg(APort);
-    const bool kept = FSocket && FEndpoint == endpoint && FSocket->state() == QAbstractSocket::ConnectedState;
+    const QString endpoint = EndpointOf(ATls, AHost, APort);
+    const bool kept = IsOpenTo(endpoint);
     FAborted = false;
     try {
         if (!kept) {

@@ -63,6 +63,10 @@ public:
                  const QByteArray& ATarget, const QList<QPair<QByteArray, QByteArray>>& AHeaders,
                  const QByteArray& ABody, int ATimeoutMilliseconds, THttpBodySink* ASink = nullptr);
 
+    // Opens the kept connection to the endpoint ahead of the requests that will need it, unless it is open.
+    // Throws EZQError as Send does when it cannot.
+    void Open(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
+
     // The most an answer's head and body may hold.
     static constexpr qsizetype MaxHeadBytes = 64 * 1024;
     // Far above the largest table a page loads (100,000 customers are a few MiB), far below what would
@@ -73,6 +77,7 @@ public:
 
 private:
     void Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
+    bool IsOpenTo(const QString& AEndpoint) const;
     // None when the connection closed before any byte of an answer.
     std::optional<TAnswer> Exchange(const QByteArray& ARequest, int ATimeoutMilliseconds,
                                     THttpBodySink* ASink);

@@ -4,6 +4,31 @@
 
 #include <QSslCertificate>
 #include <QString>
+#include <exception>
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+class TExchangeThread;
+
+// One request to the server's REST methods: the path below the REST context (already percent-encoded), the
+// body, the answer's expected type and, for an answer read while it arrives, its sink.
+struct TRestRequest
+{
+    QByteArray verb;
+    QByteArray path;
+    QByteArray body;
+    QByteArray accept;
+    THttpBodySink* sink = nullptr;
+};
+
+// How one of several requests sent together ended: the body of a successful answer (empty with a sink),
+// or the failure Execute would have raised.
+struct TRestOutcome
+{
+    QByteArray body;
+    std::exception_ptr failure;
+};
 
 // The connection to the server's REST methods: host, port, credentials sent with every request, the
 // server's session id kept between calls, proxy and trusted certificates. Calls are synchronous: a local
@@ -14,6 +39,7 @@ class TRestConnection : public QObject
 
 public:
     explicit TRestConnection(QObject* AParent = nullptr);
+    ~TRestConnection() override;
 
     QString Host;
     int Port = 443;
@@ -42,10 +68,22 @@ public:
     // was cancelled or stalled ERestInterrupted.
     QByteArray Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
                        const QByteArray& AAccept, THttpBodySink* ASink = nullptr);
+    QByteArray Execute(const TRestRequest& ARequest);
+    // Sends the requests at once, each on a kept connection of its own (the first on this connection's,
+    // the others on up to MaxTogether - 1 more), and waits for all of them: independent calls cost one
+    // round trip instead of one each. Each ends as Execute would; the outcomes are concluded in the order
+    // of the requests, so that the session id is the one the last answer gave.
+    QList<TRestOutcome> ExecuteTogether(const QList<TRestRequest>& ARequests);
+    static constexpr int MaxTogether = 5;
+    // Opens the further connections of ExecuteTogether in the background, so that the first requests sent
+    // together do not wait for their handshakes. A connection that cannot be opened is left to the request.
+    void ConnectAhead();
+    // How many requests this connection has sent.
+    qint64 RequestCount() const { return FRequestCount; }
 
-    // Ends the call under way with ERestInterrupted; see THttpExchange.
-    void Abort() { FExchange.Abort(); }
-    void SetTakesUserInput(bool AOn) { FExchange.SetTakesUserInput(AOn); }
+    // Ends the calls under way with ERestInterrupted; see THttpExchange.
+    void Abort();
+    void SetTakesUserInput(bool AOn);
 
 signals:
     // A call is under way (the window shows that it waits) or has ended, however it ended.
@@ -54,7 +92,26 @@ signals:
     void Progress(qint64 AReceived, qint64 ATotal);
 
 private:
+    QList<QPair<QByteArray, QByteArray>> Headers(const QByteArray& AAccept);
+    bool IsTls() const;
+    // The certificates of AddCaPem, read at the first request.
+    void TrustPendingCertificates();
+    // The further connections, made up to ACount.
+    void MakeHelpers(qsizetype ACount);
+    THttpExchange::TAnswer Send(THttpExchange& AExchange, const TRestRequest& ARequest,
+                                const QList<QPair<QByteArray, QByteArray>>& AHeaders) const;
+    // The body of a successful answer; a failure status raises ERestError and drops the session id.
+    QByteArray Conclude(const THttpExchange::TAnswer& AAnswer);
+    // Waits without taking user input (unless told to) until AOpen is zero.
+    void WaitForHelpers(const int& AOpen);
+
     THttpExchange FExchange;
+    std::vector<std::unique_ptr<TExchangeThread>> FHelpers; // the further connections of ExecuteTogether
+    QEventLoop* FHelpersLoop = nullptr;
+    bool FTakesUserInput = false;
+    QNetworkProxy FProxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    std::optional<QSslConfiguration> FTls;
+    qint64 FRequestCount = 0;
     QString FUserName;
     QString FPassword;
     QString FSessionId;

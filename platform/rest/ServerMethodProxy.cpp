@@ -31,8 +31,9 @@ const TServerMethodCommand& TServerMethodProxy::Command(const char* AField, cons
     return *command;
 }
 
-QByteArray TServerMethodProxy::Send(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
-                                    const QByteArray& AAccept, THttpBodySink* ASink)
+TRestRequest TServerMethodProxy::Request(const TServerMethodCommand& ACommand,
+                                         const QList<QVariant>& AArguments, THttpBodySink* ASink,
+                                         const QByteArray& AAccept)
 {
     QString method = ACommand.text;
     method.replace(method.indexOf(QLatin1Char('.')), 1, QLatin1Char('/'));
@@ -61,14 +62,18 @@ QByteArray TServerMethodProxy::Send(const TServerMethodCommand& ACommand, const 
         body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), bodyValues}})
                    .toJson(QJsonDocument::Compact);
 
-    return FConnection.Execute(ACommand.verb, path, body, AAccept, ASink);
+    return {ACommand.verb, path, body, AAccept, ASink};
 }
 
 QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                                     const QByteArray& AAccept)
 {
-    const QByteArray answer = Send(ACommand, AArguments, AAccept);
-    const QJsonValue result = QJsonDocument::fromJson(answer).object().value(QLatin1String("result"));
+    return ResultOf(FConnection.Execute(Request(ACommand, AArguments, nullptr, AAccept)));
+}
+
+QJsonArray TServerMethodProxy::ResultOf(const QByteArray& AAnswer)
+{
+    const QJsonValue result = QJsonDocument::fromJson(AAnswer).object().value(QLatin1String("result"));
     if (!result.isArray())
         throw EZQError(InvalidAnswer);
     return result.toArray();
@@ -86,5 +91,5 @@ QByteArrayView TServerMethodProxy::FirstResult(QByteArrayView AAnswer)
 void TServerMethodProxy::CallInto(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                                   THttpBodySink& ASink)
 {
-    Send(ACommand, AArguments, "application/JSON", &ASink);
+    FConnection.Execute(Request(ACommand, AArguments, &ASink));
 }

@@ -11,6 +11,7 @@
 
 class TRestConnection;
 class THttpBodySink;
+struct TRestRequest;
 
 // One server method as a proxy prepares it: verb, command text and its parameter table.
 struct TServerMethodCommand
@@ -49,6 +50,8 @@ public:
     static QByteArray EncodeSegment(const QVariant& AText);
     // The JSON text of the first value of an answer's "result" array, as the server wrote it.
     static QByteArrayView FirstResult(QByteArrayView AAnswer);
+    // An answer's "result" array; throws EZQError when it has none.
+    static QJsonArray ResultOf(const QByteArray& AAnswer);
 
 protected:
     const TServerMethodCommand& Command(const char* AField, const QByteArray& AVerb, const QString& AText,
@@ -61,11 +64,12 @@ protected:
     // The whole answer handed to ASink while it arrives, for a reader that knows its form.
     void CallInto(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                   THttpBodySink& ASink);
+    // The request of a call, for sending it together with others (TRestConnection::ExecuteTogether).
+    static TRestRequest Request(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
+                                THttpBodySink* ASink = nullptr,
+                                const QByteArray& AAccept = "application/JSON");
 
 private:
-    QByteArray Send(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
-                    const QByteArray& AAccept, THttpBodySink* ASink = nullptr);
-
     TRestConnection& FConnection;
     std::map<QByteArray, std::unique_ptr<TServerMethodCommand>> FCommands;
 };

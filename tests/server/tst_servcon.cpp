@@ -271,6 +271,53 @@ private slots:
         QVERIFY(servCon.isConnected());
     }
 
+    // A page's tables are asked for together: a refused load keeps its table as it was and is told, the
+    // others (before and after it) are loaded.
+    void aRefusedLoadAmongOthersKeepsOnlyItsTable()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        TDataTable& customers = loadCustomers();
+        const int rows = customers.RecordCount();
+        FServCon->getOneTable(TableSoftwaresystem, QStringLiteral("SELECT * FROM Softwaresystem WHERE id=0"),
+                              {});
+        FServCon->getOneTable(TableCustomertype, QStringLiteral("SELECT * FROM Customertype WHERE id=0"), {});
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        const QString error = errorOf([&] {
+            FServCon->getTables({{TableSoftwaresystem, QStringLiteral("SELECT * FROM Softwaresystem"), {}},
+                                 {TableCustomer, QStringLiteral("SELECT * FROM NoSuchTable"), {}},
+                                 {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
+        });
+        QVERIFY2(error.contains(QStringLiteral("NoSuchTable"), Qt::CaseInsensitive), qPrintable(error));
+        QCOMPARE(customers.RecordCount(), rows);
+        QVERIFY(FServCon->Table(TableSoftwaresystem).RecordCount() > 0);
+        QVERIFY(FServCon->Table(TableCustomertype).RecordCount() > 0);
+        // Three together, the session's test after the refusal, and the refused load once more.
+        QCOMPARE(FServCon->RestCon().RequestCount() - sent, 5);
+    }
+
+    // Loads under way together when the session has expired: it is renewed once, and each load is made
+    // once more on the new session.
+    void aSessionExpiredUnderLoadsTogetherIsRenewedOnce()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        const QString first = FServCon->RestCon().SessionId();
+        endSessionOnTheServer(*FServCon);
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        FServCon->getTables({{TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
+                             {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
+        QVERIFY(FServCon->Table(TableCustomer).RecordCount() > 0);
+        QVERIFY(FServCon->Table(TableCustomertype).RecordCount() > 0);
+        QVERIFY(!FServCon->RestCon().SessionId().isEmpty());
+        QVERIFY(FServCon->RestCon().SessionId() != first);
+        // Two loads, one test (the refusal dropped the session id: the test starts a new session), two
+        // loads again.
+        QCOMPARE(FServCon->RestCon().RequestCount() - sent, 5);
+        const QString renewed = FServCon->RestCon().SessionId();
+        FServCon->getTables({{TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
+                             {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
+        QCOMPARE(FServCon->RestCon().SessionId(), renewed);
+    }
+
     void loadingWithSortOrderAndColumns()
     {
         logIn(QStringLiteral("admin@ps-nord.de"));
