@@ -1,29 +1,41 @@
-// A page switch to "Kunden" with 10,005 customers in the organisation (or as many as asked for), beside a
-// bare load of the same rows in the same run: what the page adds to the load (the other two tables, the list,
-// the form). A switch is timed from the click on the menu entry until the page is drawn; the menu is opened
-// before.
-//   bench_pageswitch [ROUNDS [CUSTOMERS]]   (CUSTOMERS 10000 unless given, plus the five demo customers;
-//                                           offscreen unless QT_QPA_PLATFORM names a platform)
+// Page switches as a user meets them: on a real display (xcb under an Xvfb of its own, unless --offscreen)
+// and over a link to the server that holds every piece of data D ms each way (a delay proxy on loopback).
+// For each D: the login from the click to the home page, and a switch from the home page to each page,
+// timed from the click on the menu entry until the page is drawn (the menu is opened before); beside them
+// one bare load of the organisation's customers at the same D, in the same run. Reports medians, their
+// ratio to the bare load, the requests of each switch and, over the delay proxy, its round trips.
+//   bench_pageswitch [--offscreen] [--delays D,D,...] [ROUNDS [CUSTOMERS]]
+//   (delays 0,10,50; 7 rounds; 10,000 customers besides the five demo customers)
 #include "app/PageMain.h"
 #include "app/ZQApplication.h"
+#include "bench/DelayProxy.h"
 #include "bench/Median.h"
 #include "config/MyProxyConf.h"
 #include "model/ZQParams.h"
-#include "platform/data/DataTable.h"
-#include "platform/widgets/ListView.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/MainWindowHarness.h"
 
 #include <QElapsedTimer>
-#include <QListView>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
 
 constexpr int SettleMilliseconds = 500;
+
+struct TPage
+{
+    int index;
+    const char* name;
+};
+const TPage Pages[] = {{TFPageMain::P2_Downloads, "Downloads"},
+                       {TFPageMain::P3_Costumers, "Kunden"},
+                       {TFPageMain::P4_Updates, "Updates"},
+                       {TFPageMain::P5_Config, "Einstellungen"}};
 
 double elapsedMilliseconds(const std::function<void()>& AWork)
 {
@@ -43,73 +55,143 @@ void settle()
     loop.exec();
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// An X server of the bench's own, where no display is given: xcb draws as on a user's screen.
+std::unique_ptr<QProcess> startXvfb()
 {
-    qputenv("ZQ_NEWSBROWSER_DIR", ZQ_NEWSBROWSER_DIR); // the home page's browser, beside the program
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // Chromium refuses its sandbox to root
-    TZQApplication application(argc, argv);
-    const int rounds = argc > 1 ? std::clamp(QString::fromLocal8Bit(argv[1]).toInt(), 1, 50) : 7;
-    const int customers = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 0, 1000000) : 10000;
-    TServerFixture server(1800, customers);
-    if (!server.Error().isEmpty())
-        qFatal("%s", qPrintable(server.Error()));
-    TMainWindowHarness main(server);
-    if (!main.LogIn(QStringLiteral("admin@ps-nord.de")))
-        qFatal("login failed");
+    auto xvfb = std::make_unique<QProcess>();
+    xvfb->start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")});
+    if (!xvfb->waitForReadyRead(10000))
+        qFatal("Xvfb did not start");
+    qputenv("DISPLAY", ":" + xvfb->readLine().trimmed());
+    return xvfb;
+}
 
-    // The reference: a data module of its own, bound to no window.
+struct TFigures
+{
+    QList<double> times;
+    qint64 requests = 0;
+    int roundTrips = 0;
+};
+
+void report(const char* AWhat, const TFigures& AFigures, const QList<double>& ABare, bool ACounted)
+{
+    // A ratio is taken within each round, against the bare load of that round: a stretch in which the
+    // machine is slower for everything moves both sides of it.
+    QList<double> ratios;
+    for (qsizetype round = 0; round < AFigures.times.size(); ++round)
+        ratios << AFigures.times[round] / ABare[std::min(round, ABare.size() - 1)];
+    std::printf("  %-22s %8.1f ms (%7.1f–%7.1f)   ratio %5.2f (%5.2f–%5.2f)   requests %lld", AWhat,
+                Median(AFigures.times), *std::min_element(AFigures.times.begin(), AFigures.times.end()),
+                *std::max_element(AFigures.times.begin(), AFigures.times.end()), Median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), AFigures.requests);
+    if (ACounted)
+        std::printf("   round trips %d", AFigures.roundTrips);
+    std::printf("\n");
+}
+
+void measure(const TServerFixture& AServer, int ADelay, int ARounds)
+{
+    std::optional<TDelayProxy> proxy;
+    if (ADelay > 0)
+        proxy.emplace(AServer.RestPort(), ADelay);
+    const auto aim = [&](TRestConnection& AConnection) {
+        AServer.Aim(AConnection);
+        if (proxy)
+            AConnection.Port = proxy->Port();
+    };
+    const auto takeRoundTrips = [&] {
+        return proxy ? proxy->TakeCounts().roundTrips : 0;
+    };
+
+    // The reference: a data module of its own, bound to no window, with its connection made.
     TFServCon bare{TMyProxyConf()};
-    server.Aim(bare.RestCon());
+    aim(bare.RestCon());
     bare.SetLoginUsername(QStringLiteral("admin@ps-nord.de"));
     bare.SetLoginPassword(QLatin1String(TServerFixture::DemoPassword));
     if (!bare.isConnected())
         qFatal("login failed");
-
-    // The menu is open and drawn before the click on its entry, as the user sees it.
-    const auto openMenu = [&] {
-        main.OpenMenu();
-        QCoreApplication::processEvents();
-    };
-    int listed = 0;
-    QList<double> switches, settings, loads;
-    for (int round = 0; round < rounds; ++round) {
-        main.OpenPage(TFPageMain::P1_Home);
-        settle();
-        openMenu();
-        switches << elapsedMilliseconds([&] { main.ChooseMenuEntry(TFPageMain::P3_Costumers); });
-        // The page's work area is made at its first showing.
-        const auto* list = main.Child<TListView>(QStringLiteral("LV_Customer"), QStringLiteral("FCustomer"));
-        listed = int(list->View()->model()->rowCount());
-        main.OpenPage(TFPageMain::P1_Home);
-        settle();
-        openMenu();
-        settings << elapsedMilliseconds([&] { main.ChooseMenuEntry(TFPageMain::P5_Config); });
-        main.OpenPage(TFPageMain::P1_Home);
-        settle();
+    QList<double> loads;
+    const auto bareLoad = [&] {
         loads << elapsedMilliseconds([&] {
             bare.getOneTable(ZQParams::TableCustomer,
                              QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), QString());
         });
-    }
-    // A ratio is taken within each round, against the bare load of that round: a stretch in which the
-    // machine is slower for everything moves both sides of it.
-    const auto ratios = [&](const QList<double>& ATimes) {
-        QList<double> perRound;
-        for (int round = 0; round < rounds; ++round)
-            perRound << ATimes[round] / loads[round];
-        return Median(perRound);
     };
-    std::printf("median of %d rounds; customers listed: %d\n", rounds, listed);
-    std::printf("switch to \"Kunden\"        %8.1f ms   bare getOneTable of the customers %8.1f ms   "
-                "ratio %5.2f\n",
-                Median(switches), Median(loads), ratios(switches));
-    std::printf("switch to \"Einstellungen\" %8.1f ms   (users, customers with the assignment filter, "
-                "assignments)   ratio %5.2f\n",
-                Median(settings), ratios(settings));
+
+    TFigures login;
+    std::map<int, TFigures> switches;
+    for (int round = 0; round < ARounds; ++round) {
+        TMainWindowHarness main(AServer);
+        aim(main.ServCon().RestCon());
+        bareLoad();
+        takeRoundTrips();
+        const qint64 before = main.ServCon().RestCon().RequestCount();
+        bool loggedIn = false;
+        login.times << elapsedMilliseconds(
+            [&] { loggedIn = main.LogIn(QStringLiteral("admin@ps-nord.de")); });
+        if (!loggedIn)
+            qFatal("login failed");
+        login.requests = main.ServCon().RestCon().RequestCount() - before;
+        login.roundTrips = takeRoundTrips();
+        for (const TPage& page : Pages) {
+            main.OpenPage(TFPageMain::P1_Home);
+            settle();
+            main.OpenMenu();
+            QCoreApplication::processEvents(); // the menu is drawn before the click on its entry
+            takeRoundTrips();
+            const qint64 sent = main.ServCon().RestCon().RequestCount();
+            TFigures& figures = switches[page.index];
+            figures.times << elapsedMilliseconds([&] { main.ChooseMenuEntry(page.index); });
+            figures.requests = main.ServCon().RestCon().RequestCount() - sent;
+            figures.roundTrips = takeRoundTrips();
+        }
+        main.OpenPage(TFPageMain::P1_Home); // the next login starts on the home page
+    }
+    std::printf("D = %d ms each way: bare load of 10,005 customers %.1f ms\n", ADelay, Median(loads));
+    report("login to home page", login, loads, proxy.has_value());
+    for (const TPage& page : Pages)
+        report((QByteArray("switch to ") + page.name).constData(), switches[page.index], loads,
+               proxy.has_value());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::unique_ptr<QProcess> xvfb;
+    if (arguments.removeAll(QStringLiteral("--offscreen")) > 0)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
+        xvfb = startXvfb();
+    QList<int> delays = {0, 10, 50};
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--delays"));
+        at >= 0 && at + 1 < arguments.size()) {
+        delays.clear();
+        for (const QString& delay : arguments[at + 1].split(QLatin1Char(',')))
+            delays << std::clamp(delay.toInt(), 0, 1000);
+        arguments.remove(at, 2);
+    }
+    qputenv("ZQ_NEWSBROWSER_DIR", ZQ_NEWSBROWSER_DIR); // the home page's browser, beside the program
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // Chromium refuses its sandbox to root
+    TZQApplication application(argc, argv);
+    const int rounds = !arguments.isEmpty() ? std::clamp(arguments[0].toInt(), 1, 50) : 7;
+    const int customers = arguments.size() > 1 ? std::clamp(arguments[1].toInt(), 0, 1000000) : 10000;
+    TServerFixture server(1800, customers);
+    if (!server.Error().isEmpty())
+        qFatal("%s", qPrintable(server.Error()));
+    std::printf("%s; median of %d rounds (range in brackets)\n", qgetenv("QT_QPA_PLATFORM").constData(),
+                rounds);
+    for (int delay : delays)
+        measure(server, delay, rounds);
     return 0;
 }
