@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -259,9 +260,13 @@ void TFPageMain::PagerChange()
 
 void TFPageMain::EnterFramePage(TFrame* AFrame, const char* AHeader)
 {
-    // The header first: it is drawn while the page's tables load.
     L_Header->setText(QLatin1String(AHeader));
     FCurrentFrame = AFrame;
+    // The window is drawn once, when the page's tables are in: drawn while they load, it would cost a
+    // whole repaint for a page without its rows. A load that takes long shows the waiting window, which
+    // names the page.
+    setUpdatesEnabled(false);
+    const auto drawn = qScopeGuard([this] { setUpdatesEnabled(true); });
     LoadFramePage();
 }
 

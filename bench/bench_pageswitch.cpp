@@ -37,12 +37,34 @@ const TPage Pages[] = {{TFPageMain::P2_Downloads, "Downloads"},
                        {TFPageMain::P4_Updates, "Updates"},
                        {TFPageMain::P5_Config, "Einstellungen"}};
 
+// Counts the window's repaints: a switch has ended when the window has been drawn after it.
+class TRepaintCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::UpdateRequest)
+            ++count;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
+TRepaintCounter* repaints = nullptr;
+
+// The time of AWork and of the repaint it asks for: until the window has been drawn at least once after it
+// (what the work left to the event loop counts too).
 double elapsedMilliseconds(const std::function<void()>& AWork)
 {
     QElapsedTimer clock;
     clock.start();
+    const int before = repaints ? repaints->count : 0;
     AWork();
-    QCoreApplication::processEvents(); // what the switch left to the event loop (painting) counts too
+    QCoreApplication::processEvents();
+    for (int turn = 0; repaints && repaints->count == before && turn < 200; ++turn)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -127,7 +149,10 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     for (int round = 0; round < ARounds; ++round) {
         TMainWindowHarness main(AServer);
         aim(main.ServCon().RestCon());
+        TRepaintCounter counter;
+        main.Window().installEventFilter(&counter);
         bareLoad();
+        repaints = &counter;
         takeRoundTrips();
         const qint64 before = main.ServCon().RestCon().RequestCount();
         bool loggedIn = false;
@@ -150,6 +175,7 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
             figures.roundTrips = takeRoundTrips();
         }
         main.OpenPage(TFPageMain::P1_Home); // the next login starts on the home page
+        repaints = nullptr;
     }
     std::printf("D = %d ms each way: bare load of 10,005 customers %.1f ms\n", ADelay, Median(loads));
     report("login to home page", login, loads, proxy.has_value());

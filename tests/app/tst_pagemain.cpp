@@ -48,6 +48,28 @@ QByteArray contentOf(const QString& APath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// Counts the paint events of a window's controls while told to.
+class TPaintCounter : public QObject
+{
+public:
+    explicit TPaintCounter(QWidget& AWindow) : FWindow(AWindow) { qApp->installEventFilter(this); }
+
+    bool counting = false;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (counting && AEvent->type() == QEvent::Paint && AWatched->isWidgetType() &&
+            static_cast<QWidget*>(AWatched)->window() == &FWindow)
+            ++count;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QWidget& FWindow;
+};
+
 } // namespace
 
 // The main window: its first showing, the login, the main menu and page switching, the organisation drawer,
@@ -448,16 +470,20 @@ private slots:
         QFETCH(QString, header);
         showWindow();
         logIn(QStringLiteral("admin@ps-nord.de"));
-        // What the user sees while the page's tables load: its header and the wait cursor.
+        // What the user sees while the page's tables load: its header and the wait cursor, and no repaint
+        // of the window (it is drawn once its tables are in).
         QStringList duringCalls;
+        TPaintCounter paints(*FWindow);
         connect(&FServCon->RestCon(), &TRestConnection::Waiting, FWindow.get(), [&](bool AWaiting) {
             const QCursor* cursor = QGuiApplication::overrideCursor();
+            paints.counting = AWaiting;
             if (AWaiting)
                 duringCalls << this->header() + (cursor && cursor->shape() == Qt::WaitCursor ? "|wait" : "|");
         });
         clickMenuEntry(index);
         QVERIFY(!duringCalls.isEmpty());
         QCOMPARE(duringCalls, QStringList(duringCalls.size(), header + "|wait"));
+        QCOMPARE(paints.count, 0);
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(currentPage(), page);
         QCOMPARE(this->header(), header);
