@@ -88,23 +88,28 @@ void THomePage::LoadNews()
     TDataTable* software = Software->DataSet();
     if (!software || software->IsEmpty())
         return;
-    if (!WebBrowser1) {
-        const QUrl server(DownloadServer::Address());
-        if (server.scheme() == QLatin1String("https"))
-            DownloadServer::TrustEmbeddedAuthorityByDefault();
-        WebBrowser1 = CreateNewsBrowser(server.userName(), server.password(), this);
-        WebBrowser1->Widget()->setObjectName(QStringLiteral("WebBrowser1"));
-        auto* browserArea = new QVBoxLayout;
-        browserArea->setContentsMargins(8, 5, 5, 5);
-        browserArea->addWidget(WebBrowser1->Widget());
-        auto* pageLayout = static_cast<QVBoxLayout*>(layout());
-        delete pageLayout->takeAt(1); // the stretch that kept the tool bar at the top
-        pageLayout->addLayout(browserArea, 1);
-    }
+    MakeBrowser();
     const QUrl news = NewsAddress(software->Value(QStringLiteral("shortcode")).toString(),
                                   software->Value(QStringLiteral("confluenceshortcode")).toString());
     UseProxyForNews(FProxy, news);
     WebBrowser1->Load(news);
+}
+
+void THomePage::MakeBrowser()
+{
+    if (WebBrowser1)
+        return;
+    const QUrl server(DownloadServer::Address());
+    if (server.scheme() == QLatin1String("https"))
+        DownloadServer::TrustEmbeddedAuthorityByDefault();
+    WebBrowser1 = CreateNewsBrowser(server.userName(), server.password(), this);
+    WebBrowser1->Widget()->setObjectName(QStringLiteral("WebBrowser1"));
+    auto* browserArea = new QVBoxLayout;
+    browserArea->setContentsMargins(8, 5, 5, 5);
+    browserArea->addWidget(WebBrowser1->Widget());
+    auto* pageLayout = static_cast<QVBoxLayout*>(layout());
+    delete pageLayout->takeAt(1); // the stretch that kept the tool bar at the top
+    pageLayout->addLayout(browserArea, 1);
 }
 
 QUrl THomePage::NewsShown() const

@@ -14,7 +14,7 @@ class TMyProxyConf;
 QUrl NewsAddress(const QString& AShortcode, const QString& AConfluenceShortcode);
 
 // The home page: the organisation's software in a combo box and the news of the current one in an
-// embedded browser, which is made only when the first news page is shown.
+// embedded browser, made when the window asks for it or at the first news page.
 class THomePage : public QWidget
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     bool Leave();
     // Loads the news page of the current software into the browser.
     void LoadNews();
+    // Makes the browser (its engine and profile) ahead of the first news page, unless it is made.
+    void MakeBrowser();
     void DestroyBrowser();
 
     // The address the browser shows; empty before the first news page.

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -150,6 +151,22 @@ void TFPageMain::showEvent(QShowEvent* AEvent)
 {
     QWidget::showEvent(AEvent);
     HandlerGuard::Run([this] { FormShow(); });
+}
+
+bool TFPageMain::event(QEvent* AEvent)
+{
+    const bool handled = QWidget::event(AEvent);
+    // Once the window with its login bar is drawn, the news browser is made while the user logs in: the
+    // home page then costs the network and the page's own rendering, not the making of a browser engine.
+    if (AEvent->type() == QEvent::UpdateRequest && !std::exchange(FBrowserAsked, true))
+        QTimer::singleShot(0, this, [this] {
+            try {
+                FHomePage->MakeBrowser();
+            } catch (const EZQError&) {
+                // The home page tells it when it would show its news.
+            }
+        });
+    return handled;
 }
 
 void TFPageMain::FormShow()

@@ -65,6 +65,7 @@ public:
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
 
 private:
@@ -102,6 +103,7 @@ private:
     TFServCon& FServCon;
     bool FConnected = false;
     bool FFirstShow = false;
+    bool FBrowserAsked = false; // the news browser is made after the window's first paint
     TFrame* FCurrentFrame = nullptr;
     std::array<TFrame*, P6_CustomerOverview + 1> FFrames{}; // the work area of each page, where it has one
 

@@ -152,6 +152,9 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
         TRepaintCounter counter;
         main.Window().installEventFilter(&counter);
         bareLoad();
+        // The window is shown, and the user takes a moment before the click on "Login".
+        main.Window().show();
+        settle();
         repaints = &counter;
         takeRoundTrips();
         const qint64 before = main.ServCon().RestCon().RequestCount();

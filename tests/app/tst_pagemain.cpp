@@ -333,6 +333,16 @@ private slots:
         QCOMPARE(softwareShown().isEmpty(), page != QLatin1String("P1_Home"));
     }
 
+    // The browser engine is made while the user logs in, not after his click.
+    void theNewsBrowserIsMadeWhileTheLoginBarIsShown()
+    {
+        showWindow();
+        QTRY_VERIFY(FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")));
+        QVERIFY(child<QWidget>("P_Login")->isVisible());
+        QVERIFY(!child<QWidget>("L_Main")->isVisible());
+        QVERIFY(FWindow->findChild<THomePage*>()->NewsShown().isEmpty());
+    }
+
     void homePageShowsTheOrganisationsSoftwareAndNews()
     {
         showWindow();
