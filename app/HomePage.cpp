@@ -56,17 +56,27 @@ THomePage::~THomePage()
     DestroyBrowser();
 }
 
+QList<TTableLoad> THomePage::LoadsAhead()
+{
+    FLoadedAhead = SoftwareQuery();
+    return {{ZQParams::TableSoftware, FLoadedAhead, {}}};
+}
+
+QString THomePage::SoftwareQuery() const
+{
+    return QStringLiteral("Select * From software s, conorgasoftware os where s.id=os.software_id and "
+                          "os.orga_id=") +
+           FServCon.OrgaID();
+}
+
 void THomePage::Enter()
 {
     TDataTable& software = FServCon.Table(ZQParams::TableSoftware);
     Software->SetDataSet(&software);
-    const QString orgaId = FServCon.OrgaID();
-    FServCon.getOneTable(
-        ZQParams::TableSoftware,
-        QStringLiteral("Select * From software s, conorgasoftware os where s.id=os.software_id and "
-                       "os.orga_id=") +
-            orgaId,
-        QString());
+    const QString query = SoftwareQuery();
+    // Asked for with the login, for this organisation: not asked for again.
+    if (std::exchange(FLoadedAhead, QString()) != query || !software.Active())
+        FServCon.getOneTable(ZQParams::TableSoftware, query, QString());
     software.AfterScroll = [this](TDataTable&) {
         LoadNews();
     };

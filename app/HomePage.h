@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/TableCache.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -26,6 +28,9 @@ public:
 
     // Binds the software list, loads the organisation's software and shows the first one's news.
     void Enter();
+    // The page's loads for the organisation worked for, to be asked for ahead (with the login): the next
+    // Enter takes them instead of asking again.
+    QList<TTableLoad> LoadsAhead();
     // Closes and unbinds the software list; true when it was bound.
     bool Leave();
     // Loads the news page of the current software into the browser.
@@ -38,9 +43,12 @@ public:
     QUrl NewsShown() const;
 
 private:
+    QString SoftwareQuery() const;
+
     TFServCon& FServCon;
     const TMyProxyConf& FProxy;
     TBindSource* Software;
     TMyComboBox* MyComboBox1;
     INewsBrowser* WebBrowser1 = nullptr;
+    QString FLoadedAhead; // the query of LoadsAhead, until the next Enter
 };

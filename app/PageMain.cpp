@@ -349,7 +349,10 @@ void TFPageMain::BT_LoginClick()
 {
     FServCon.SetLoginUsername(P_Login->Email());
     FServCon.SetLoginPassword(P_Login->Password());
-    if (!FServCon.isConnected()) {
+    // The home page's tables go with the login when it is the page shown first.
+    const int lastPage = FConfig.ConfigFile().LastTabIndex();
+    const bool startsAtHome = lastPage < 0 || lastPage >= PageCount || lastPage == P1_Home;
+    if (!FServCon.LogIn([&] { return startsAtHome ? FHomePage->LoadsAhead() : QList<TTableLoad>(); })) {
         SetConnected(false);
         return;
     }
@@ -381,7 +384,6 @@ void TFPageMain::SetConnected(bool AConnected)
         P_Login->show();
         return;
     }
-    FServCon.SetSessionVariable();
     const QString rights = FServCon.ServerLoginRights();
     ListBox1->item(P4_Updates)->setHidden(!HasRight(rights, ZQParams::RightAdmin));
     if (!HasRight(rights, ZQParams::RightZQXTInstaller)) {

@@ -1,6 +1,7 @@
 #include "server/ServerConnection.h"
 
 #include "model/ZQParams.h"
+#include "platform/rest/RestConnection.h"
 #include "server/ServerTables.h"
 #include "server/ZQServerFunctions.h"
 #include "util/SystemTools.h"
@@ -42,32 +43,37 @@ void TFServCon::WireTables()
     }
 }
 
-void TFServCon::SetSessionVariable()
+bool TFServCon::LogIn(const std::function<QList<TTableLoad>()>& AWithOrganisation)
 {
     using namespace ZQParams;
     if (!isConnected())
-        return;
+        return false;
     // The pages' tables are asked for together, each on a connection of its own.
     RestCon().ConnectAhead();
-    FServerLoginUserID = FunctionsDB().getUserID();
+    const QList<TRestOutcome> id =
+        FCache.LoadTogether({{TableOrgauser, QStringLiteral("Select * From ") + TableOrgauser, {}}},
+                            {FunctionsDB().getUserIDRequest()});
+    if (id.first().failure)
+        std::rethrow_exception(id.first().failure);
+    FServerLoginUserID = TFFunctionsDatabaseClient::UserIDOf(id.first().body);
     bool numeric = false;
     const int userId = FServerLoginUserID.toInt(&numeric);
     if (!numeric)
         throw EZQError(QStringLiteral("\"%1\" ist keine gültige Benutzernummer.").arg(FServerLoginUserID));
-    getOneTable(TableOrgauser, QStringLiteral("Select * From ") + TableOrgauser, QString());
     TDataTable& users = Table(TableOrgauser);
     if (!users.Locate(QStringLiteral("id"), userId))
-        return;
+        return true;
     FServerLoginRights = QLocale().toUpper(users.Value(QStringLiteral("rights")).toString());
     FServerLoginName = users.Value(QStringLiteral("name")).toString();
-    const QString orgaId = users.Value(QStringLiteral("orga_id")).toString();
-    if (FServerLoginRights.contains(QLatin1String("ZQXT")))
-        getOneTable(TableOrga, QStringLiteral("Select * From ") + TableOrga, QString());
-    else
-        getOneTable(TableOrga,
-                    QStringLiteral("Select * From ") + TableOrga + QStringLiteral(" Where id=") + orgaId,
-                    QString());
-    FOrgaID = orgaId;
+    FOrgaID = users.Value(QStringLiteral("orga_id")).toString();
+    QString organisations = QStringLiteral("Select * From ") + TableOrga;
+    if (!FServerLoginRights.contains(QLatin1String("ZQXT")))
+        organisations += QStringLiteral(" Where id=") + FOrgaID;
+    QList<TTableLoad> loads = {{TableOrga, organisations, {}}};
+    if (AWithOrganisation)
+        loads += AWithOrganisation();
+    getTables(loads);
+    return true;
 }
 
 QString TFServCon::OrgaID()

@@ -41,7 +41,12 @@ public:
     // renewed once and gives false; an unreachable server and a refused login raise EZQError with the
     // user's words.
     bool isConnected() { return FSession.isConnected(); }
-    void SetSessionVariable();
+    // The login: the connection test, then the user's id and the users together, then the organisations
+    // together with the loads AWithOrganisation gives once the organisation is known (the first page's
+    // tables). False, with nothing set, when the connection test gives false.
+    bool LogIn(const std::function<QList<TTableLoad>()>& AWithOrganisation = {});
+    // The session variables of the logged-in user: his id, name, rights and organisation.
+    void SetSessionVariable() { LogIn(); }
     void Disconnect() { FSession.Disconnect(); }
     void postError(const QString& AFunctionname, const QString& AErrorString)
     {

@@ -89,12 +89,14 @@ void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QSt
     Apply({ATablename, ASQL, AOrderBY}, answer, AKeep);
 }
 
-void TTableCache::LoadTogether(const QList<TTableLoad>& ALoads)
+QList<TRestOutcome> TTableCache::LoadTogether(const QList<TTableLoad>& ALoads,
+                                              const QList<TRestRequest>& AOthers)
 {
     for (const TTableLoad& load : ALoads)
         Table(load.table);
     std::vector<std::unique_ptr<TDataSetAnswerReader>> readers;
-    const QList<TRestOutcome> outcomes = FetchTogether(ALoads, readers);
+    QList<TRestOutcome> others;
+    const QList<TRestOutcome> outcomes = FetchTogether(ALoads, AOthers, readers, others);
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < ALoads.size(); ++i) {
         try {
@@ -109,6 +111,7 @@ void TTableCache::LoadTogether(const QList<TTableLoad>& ALoads)
     }
     if (firstFailure)
         std::rethrow_exception(firstFailure);
+    return others;
 }
 
 void TTableCache::Apply(const TTableLoad& ALoad, TDecodedDataSetList& AAnswer, const QList<TRowKey>& AKeep)
@@ -195,25 +198,29 @@ TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString&
 }
 
 QList<TRestOutcome> TTableCache::FetchTogether(const QList<TTableLoad>& ALoads,
-                                               std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders)
+                                               const QList<TRestRequest>& AOthers,
+                                               std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders,
+                                               QList<TRestOutcome>& AOtherOutcomes)
 {
-    const auto send = [&](const QList<qsizetype>& AWhich, QList<TRestOutcome>& AOutcomes) {
+    const auto send = [&](const QList<qsizetype>& AWhich, QList<TRestOutcome>& AOutcomes,
+                          const QList<TRestRequest>& AAlso) {
         QList<TRestRequest> requests;
         for (qsizetype i : AWhich) {
             AReaders[i] = std::make_unique<TDataSetAnswerReader>(); // what a failed call read is dropped
             requests << FSession.FunctionsDB().getOneTableRequest(ALoads[i].table, ALoads[i].sql,
                                                                   *AReaders[i]);
         }
-        const QList<TRestOutcome> outcomes = FSession.RestCon().ExecuteTogether(requests);
+        const QList<TRestOutcome> outcomes = FSession.RestCon().ExecuteTogether(requests + AAlso);
         for (qsizetype j = 0; j < AWhich.size(); ++j)
             AOutcomes[AWhich[j]] = outcomes[j];
+        return outcomes.mid(AWhich.size());
     };
     AReaders.resize(ALoads.size());
     QList<TRestOutcome> outcomes(ALoads.size());
     QList<qsizetype> all;
     for (qsizetype i = 0; i < ALoads.size(); ++i)
         all << i;
-    send(all, outcomes);
+    AOtherOutcomes = send(all, outcomes, AOthers);
     // As Fetch: the session is tested once when the server or the way to it refused, and those calls are
     // made once more; a cancel or a silent server asks for nothing again.
     QList<qsizetype> again;
@@ -229,7 +236,7 @@ QList<TRestOutcome> TTableCache::FetchTogether(const QList<TTableLoad>& ALoads,
     }
     if (!again.isEmpty()) {
         FSession.EnsureConnected();
-        send(again, outcomes);
+        send(again, outcomes, {});
     }
     return outcomes;
 }

@@ -11,6 +11,7 @@
 class TDataSetAnswerReader;
 class TServerSession;
 struct TRestOutcome;
+struct TRestRequest;
 
 // The descriptor of one in-memory table: the query and order of its last load.
 struct TMemTable
@@ -58,7 +59,9 @@ public:
               const QList<TRowKey>& AKeep = {});
     // Loads the tables as Load does, their answers asked for together: one round trip for all of them. A
     // load that fails leaves its table as it was and the others loaded; the first failure is raised.
-    void LoadTogether(const QList<TTableLoad>& ALoads);
+    // AOthers go in the same round trip; their outcomes are given back, for the caller to judge.
+    QList<TRestOutcome> LoadTogether(const QList<TTableLoad>& ALoads,
+                                     const QList<TRestRequest>& AOthers = {});
     // Loads the table anew with its last query and order, keeping the current row by its id where it is
     // still there.
     void Refresh(const QString& ATablename);
@@ -77,8 +80,9 @@ private:
     // load did, with half the round trips.
     TDecodedDataSetList Fetch(const QString& ATablename, const QString& ASQL);
     // The same for several loads at once; AReaders hold their answers.
-    QList<TRestOutcome> FetchTogether(const QList<TTableLoad>& ALoads,
-                                      std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders);
+    QList<TRestOutcome> FetchTogether(const QList<TTableLoad>& ALoads, const QList<TRestRequest>& AOthers,
+                                      std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders,
+                                      QList<TRestOutcome>& AOtherOutcomes);
     // Puts the rows of AAnswer into the load's table.
     void Apply(const TTableLoad& ALoad, TDecodedDataSetList& AAnswer, const QList<TRowKey>& AKeep);
 

@@ -53,10 +53,19 @@ QString TFFunctionsDatabaseClient::getOrgaID()
 
 QString TFFunctionsDatabaseClient::getUserID()
 {
-    return textResult(
-        Call(Command("FgetUserIDCommand", "GET", QStringLiteral("TFFunctionsDatabase.getUserID"),
-                     {returns(TType::Text, "string")}),
-             {}));
+    return UserIDOf(Execute(getUserIDRequest()));
+}
+
+TRestRequest TFFunctionsDatabaseClient::getUserIDRequest()
+{
+    return Request(Command("FgetUserIDCommand", "GET", QStringLiteral("TFFunctionsDatabase.getUserID"),
+                           {returns(TType::Text, "string")}),
+                   {});
+}
+
+QString TFFunctionsDatabaseClient::UserIDOf(const QByteArray& AAnswer)
+{
+    return textResult(ResultOf(AAnswer));
 }
 
 TDecodedDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATableName, const QString& ASQL)

@@ -22,6 +22,9 @@ public:
 
     QString getOrgaID();
     QString getUserID();
+    // The request of getUserID, for sending it together with others, and what its answer says.
+    TRestRequest getUserIDRequest();
+    static QString UserIDOf(const QByteArray& AAnswer);
     // The data sets the statement ASQL selects from ATableName; empty for a null answer.
     TDecodedDataSetList getOneTable(const QString& ATableName, const QString& ASQL);
     // The same answer handed to AReader while it arrives; its Finish gives the data sets.

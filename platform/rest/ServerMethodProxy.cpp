@@ -71,6 +71,11 @@ QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const 
     return ResultOf(FConnection.Execute(Request(ACommand, AArguments, nullptr, AAccept)));
 }
 
+QByteArray TServerMethodProxy::Execute(const TRestRequest& ARequest)
+{
+    return FConnection.Execute(ARequest);
+}
+
 QJsonArray TServerMethodProxy::ResultOf(const QByteArray& AAnswer)
 {
     const QJsonValue result = QJsonDocument::fromJson(AAnswer).object().value(QLatin1String("result"));

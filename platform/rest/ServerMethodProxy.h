@@ -64,6 +64,8 @@ protected:
     // The whole answer handed to ASink while it arrives, for a reader that knows its form.
     void CallInto(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                   THttpBodySink& ASink);
+    // Sends a call's request and gives the body of its answer.
+    QByteArray Execute(const TRestRequest& ARequest);
     // The request of a call, for sending it together with others (TRestConnection::ExecuteTogether).
     static TRestRequest Request(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,
                                 THttpBodySink* ASink = nullptr,

@@ -333,6 +333,22 @@ private slots:
         QCOMPARE(softwareShown().isEmpty(), page != QLatin1String("P1_Home"));
     }
 
+    // A login waits for the server three times before the home page: the login's test, the user's id with
+    // the users, the organisations with the home page's software.
+    void loginWaitsThreeTimesForTheHomePage()
+    {
+        showWindow();
+        int waits = 0;
+        connect(&FServCon->RestCon(), &TRestConnection::Waiting, FWindow.get(),
+                [&](bool AWaiting) { waits += AWaiting ? 1 : 0; });
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        QCOMPARE(softwareShown(), (QStringList{"ZQ Praxis", "ZQ Labor"}));
+        QCOMPARE(waits, 3);
+        QCOMPARE(FServCon->RestCon().RequestCount() - sent, 5);
+        QCOMPARE(FServCon->ServerLoginName(), QStringLiteral("Nora Nord"));
+    }
+
     // The browser engine is made while the user logs in, not after his click.
     void theNewsBrowserIsMadeWhileTheLoginBarIsShown()
     {
@@ -491,7 +507,7 @@ private slots:
                 duringCalls << this->header() + (cursor && cursor->shape() == Qt::WaitCursor ? "|wait" : "|");
         });
         clickMenuEntry(index);
-        QVERIFY(!duringCalls.isEmpty());
+        QCOMPARE(duringCalls.size(), 1); // the page's tables in one round trip
         QCOMPARE(duringCalls, QStringList(duringCalls.size(), header + "|wait"));
         QCOMPARE(paints.count, 0);
         QVERIFY(!QGuiApplication::overrideCursor());
