@@ -156,10 +156,12 @@ void TFPageMain::showEvent(QShowEvent* AEvent)
 bool TFPageMain::event(QEvent* AEvent)
 {
     const bool handled = QWidget::event(AEvent);
-    // Once the window with its login bar is drawn, the news browser is made while the user logs in: the
-    // home page then costs the network and the page's own rendering, not the making of a browser engine.
-    if (AEvent->type() == QEvent::UpdateRequest && !std::exchange(FBrowserAsked, true))
+    // Once the window with its login bar is drawn, the news browser is made and the connection to the
+    // server opened while the user logs in: the login then costs the network's round trips and the home
+    // page its own rendering, not the making of a browser engine and a TLS handshake.
+    if (AEvent->type() == QEvent::UpdateRequest && !std::exchange(FAheadAsked, true))
         QTimer::singleShot(0, this, [this] {
+            FServCon.RestCon().ConnectAhead();
             try {
                 FHomePage->MakeBrowser();
             } catch (const EZQError&) {

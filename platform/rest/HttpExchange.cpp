@@ -111,7 +111,7 @@ void THttpExchange::SetProxy(const QNetworkProxy& AProxy)
     if (AProxy == FProxy)
         return;
     FProxy = AProxy;
-    FSocket.reset(); // the next request connects through the new proxy
+    DropSocket(); // the next request connects through the new proxy
 }
 
 void THttpExchange::Abort()
@@ -119,13 +119,6 @@ void THttpExchange::Abort()
     FAborted = true;
     if (FWaitLoop)
         FWaitLoop->quit();
-}
-
-void THttpExchange::SetTakesUserInput(bool AOn)
-{
-    FTakesUserInput = AOn;
-    if (FWaitLoop)
-        FWaitLoop->quit(); // the wait goes on with the new setting
 }
 
 void THttpExchange::WaitFor(const std::function<bool()>& ADone, int ATimeoutMilliseconds)
@@ -165,14 +158,19 @@ void THttpExchange::WaitFor(const std::function<bool()>& ADone, int ATimeoutMill
         timer.start(int(std::max<qint64>(std::min(deadline.remainingTime(), stall.remainingTime()), 1)));
         FWaitLoop = &loop;
         const auto ended = qScopeGuard([this] { FWaitLoop = nullptr; });
-        loop.exec(FTakesUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 }
 
 void THttpExchange::Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds)
 {
+    DropSocket();
     FSocket = std::make_unique<QSslSocket>();
     FSocket->setProxy(FProxy);
+    connect(FSocket.get(), &QSslSocket::disconnected, this, [this] {
+        if (!FWaitLoop && OnIdleClose)
+            OnIdleClose();
+    });
     FBuffer.clear();
     if (ATls) {
         FSocket->setSslConfiguration(FTls ? *FTls : QSslConfiguration::defaultConfiguration());
@@ -267,11 +265,19 @@ std::optional<THttpExchange::TAnswer> THttpExchange::Exchange(const QByteArray& 
             sink->Take(FBuffer);
         else
             answer.body = FBuffer;
-        FSocket.reset();
+        DropSocket();
     }
     if (!keepAlive)
-        FSocket.reset();
+        DropSocket();
     return answer;
+}
+
+void THttpExchange::DropSocket()
+{
+    // Closed on purpose: no idle close to tell.
+    if (FSocket)
+        FSocket->disconnect(this);
+    FSocket.reset();
 }
 
 bool THttpExchange::IsOpenTo(const QString& AEndpoint) const
@@ -282,14 +288,14 @@ bool THttpExchange::IsOpenTo(const QString& AEndpoint) const
 void THttpExchange::Open(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds)
 {
     const QString endpoint = EndpointOf(ATls, AHost, APort);
-    if (IsOpenTo(endpoint))
-        return;
+    if (IsOpenTo(endpoint) || FWaitLoop)
+        return; // open, or a request is under way
     FAborted = false;
     try {
         Connect(ATls, AHost, APort, ATimeoutMilliseconds);
         FEndpoint = endpoint;
     } catch (const EZQError&) {
-        FSocket.reset();
+        DropSocket();
         throw;
     }
 }
@@ -324,7 +330,7 @@ THttpExchange::TAnswer THttpExchange::Send(bool ATls, const QString& AHost, int 
         throw EZQError(QStringLiteral("Connection closed"));
     } catch (const EZQError&) {
         // A connection left in the middle of an answer would hand its rest to the next request.
-        FSocket.reset();
+        DropSocket();
         throw;
     }
 }

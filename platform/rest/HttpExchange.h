@@ -48,12 +48,11 @@ public:
     void SetProxy(const QNetworkProxy& AProxy);
     // Ends the request under way: Send raises ERestInterrupted and the connection is dropped.
     void Abort();
-    // Whether the wait takes user input. Off by default, so that a click cannot re-enter during a call;
-    // on while a modal window (the one that offers to cancel) keeps the rest of the program from input.
-    void SetTakesUserInput(bool AOn);
     // The bytes of the answer received so far and the answer's whole size (-1 while unknown), told
     // whenever bytes arrive.
     std::function<void(qint64 AReceived, qint64 ATotal)> OnProgress;
+    // Told when the kept connection closes while no request is under way (the server's idle time).
+    std::function<void()> OnIdleClose;
     void SetTls(const QSslConfiguration& ATls) { FTls = ATls; }
 
     // Sends the request and waits for the whole answer in a local event loop that takes no user input.
@@ -63,7 +62,8 @@ public:
                  const QByteArray& ATarget, const QList<QPair<QByteArray, QByteArray>>& AHeaders,
                  const QByteArray& ABody, int ATimeoutMilliseconds, THttpBodySink* ASink = nullptr);
 
-    // Opens the kept connection to the endpoint ahead of the requests that will need it, unless it is open.
+    // Opens the kept connection to the endpoint ahead of the requests that will need it, unless it is open
+    // or a request is under way.
     // Throws EZQError as Send does when it cannot.
     void Open(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
 
@@ -78,6 +78,7 @@ public:
 private:
     void Connect(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
     bool IsOpenTo(const QString& AEndpoint) const;
+    void DropSocket();
     // None when the connection closed before any byte of an answer.
     std::optional<TAnswer> Exchange(const QByteArray& ARequest, int ATimeoutMilliseconds,
                                     THttpBodySink* ASink);
@@ -91,9 +92,8 @@ private:
     // Made at the first TLS connection: the system's configuration costs its loading otherwise at start.
     std::optional<QSslConfiguration> FTls;
     QByteArray FBuffer;
-    QEventLoop* FWaitLoop = nullptr; // the wait under way, ended early by Abort and SetTakesUserInput
+    QEventLoop* FWaitLoop = nullptr; // the wait under way, ended early by Abort
     bool FAborted = false;
-    bool FTakesUserInput = false;
     qint64 FReceived = 0;       // bytes of the current answer read so far
     qint64 FExpectedTotal = -1; // its whole size, once its head told it
 };

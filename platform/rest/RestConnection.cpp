@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int RenewalTimeoutMilliseconds = 10000;
+
 // The failure an answer with a failure status stands for, by what its body says.
 ERestError failureOf(const THttpExchange::TAnswer& AAnswer)
 {
@@ -33,12 +35,7 @@ ERestError failureOf(const THttpExchange::TAnswer& AAnswer)
 
 } // namespace
 
-TRestConnection::TRestConnection(QObject* AParent) : QObject(AParent)
-{
-    FExchange.OnProgress = [this](qint64 AReceived, qint64 ATotal) {
-        emit Progress(AReceived, ATotal);
-    };
-}
+TRestConnection::TRestConnection(QObject* AParent) : QObject(AParent) {}
 
 TRestConnection::~TRestConnection() = default;
 
@@ -55,7 +52,6 @@ void TRestConnection::SetProxy(const QString& AHost, int APort, const QString& A
     FProxy = AHost.isEmpty()
                  ? QNetworkProxy(QNetworkProxy::NoProxy)
                  : QNetworkProxy(QNetworkProxy::HttpProxy, AHost, quint16(APort), AUserName, APassword);
-    FExchange.SetProxy(FProxy);
 }
 
 void TRestConnection::AddCaCertificates(const QList<QSslCertificate>& ACertificates)
@@ -63,22 +59,19 @@ void TRestConnection::AddCaCertificates(const QList<QSslCertificate>& ACertifica
     FCaCertificates += ACertificates;
     FTls = QSslConfiguration::defaultConfiguration();
     FTls->addCaCertificates(FCaCertificates);
-    FExchange.SetTls(*FTls);
 }
 
 void TRestConnection::Abort()
 {
-    FExchange.Abort();
-    for (const auto& helper : FHelpers)
-        helper->Abort();
+    for (const auto& exchange : FExchanges)
+        exchange->Abort();
 }
 
 void TRestConnection::SetTakesUserInput(bool AOn)
 {
     FTakesUserInput = AOn;
-    FExchange.SetTakesUserInput(AOn);
-    if (FHelpersLoop)
-        FHelpersLoop->quit(); // the wait goes on with the new setting
+    if (FWaitLoop)
+        FWaitLoop->quit(); // the wait goes on with the new setting
 }
 
 QList<QPair<QByteArray, QByteArray>> TRestConnection::Headers(const QByteArray& AAccept)
@@ -92,56 +85,64 @@ QList<QPair<QByteArray, QByteArray>> TRestConnection::Headers(const QByteArray& 
     if (!FUserName.isEmpty())
         headers.append(
             {"Authorization", "Basic " + (FUserName + QLatin1Char(':') + FPassword).toUtf8().toBase64()});
-    TrustPendingCertificates();
     ++FRequestCount;
     return headers;
 }
 
-bool TRestConnection::IsTls() const
-{
-    return Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
-void TRestConnection::TrustPendingCertificates()
+TRestConnection::TEndpoint TRestConnection::Endpoint()
 {
     for (const QByteArray& pem : std::exchange(FCaPems, {}))
         AddCaCertificates(QSslCertificate::fromData(pem));
+    return {Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0,
+            Host,
+            Port,
+            TimeoutMilliseconds,
+            FProxy,
+            FTls};
 }
 
-void TRestConnection::MakeHelpers(qsizetype ACount)
+void TRestConnection::TEndpoint::Prepare(THttpExchange& AExchange) const
 {
-    TrustPendingCertificates();
-    while (qsizetype(FHelpers.size()) < ACount)
-        FHelpers.push_back(std::make_unique<TExchangeThread>());
+    AExchange.SetProxy(proxy);
+    if (trust)
+        AExchange.SetTls(*trust);
 }
 
-void TRestConnection::ConnectAhead()
+TExchangeThread& TRestConnection::Exchange(qsizetype AIndex, const TEndpoint& AEndpoint)
 {
-    MakeHelpers(MaxTogether - 1);
-    for (const auto& helper : FHelpers) {
-        helper->Start(
-            [tls = IsTls(), host = Host, port = Port, timeout = TimeoutMilliseconds, proxy = FProxy,
-             config = FTls](THttpExchange& AExchange) {
-                AExchange.SetProxy(proxy);
-                if (config)
-                    AExchange.SetTls(*config);
-                try {
-                    AExchange.Open(tls, host, port, timeout);
-                } catch (const EZQError&) {
-                    // The request that needs it tries again and tells why it cannot.
-                }
-            },
-            [] {});
-    }
+    while (qsizetype(FExchanges.size()) <= AIndex)
+        FExchanges.push_back(std::make_unique<TExchangeThread>());
+    TExchangeThread& exchange = *FExchanges[AIndex];
+    // A kept connection the server closes while the user works is opened again before he needs it.
+    exchange.RenewWith([AEndpoint](THttpExchange& AExchange) {
+        AEndpoint.Prepare(AExchange);
+        try {
+            // Briefly: a request that comes meanwhile waits behind it.
+            AExchange.Open(AEndpoint.tls, AEndpoint.host, AEndpoint.port,
+                           std::min(AEndpoint.timeout, RenewalTimeoutMilliseconds));
+        } catch (const EZQError&) {
+            // The request that needs it tries again and tells why it cannot.
+        }
+    });
+    return exchange;
 }
 
-THttpExchange::TAnswer TRestConnection::Send(THttpExchange& AExchange, const TRestRequest& ARequest,
+void TRestConnection::ConnectAhead(int ACount)
+{
+    const TEndpoint endpoint = Endpoint();
+    for (int i = 0; i < std::min(ACount, MaxTogether); ++i)
+        Exchange(i, endpoint).OpenAhead();
+}
+
+THttpExchange::TAnswer TRestConnection::Send(THttpExchange& AExchange, const TEndpoint& AEndpoint,
+                                             const TRestRequest& ARequest,
                                              const QList<QPair<QByteArray, QByteArray>>& AHeaders) const
 {
+    AEndpoint.Prepare(AExchange);
     try {
-        return AExchange.Send(IsTls(), Host, Port, ARequest.verb,
+        return AExchange.Send(AEndpoint.tls, AEndpoint.host, AEndpoint.port, ARequest.verb,
                               '/' + (Context + RestContext).toUtf8() + ARequest.path, AHeaders, ARequest.body,
-                              TimeoutMilliseconds, ARequest.sink);
+                              AEndpoint.timeout, ARequest.sink);
     } catch (const ERestInterrupted&) {
         throw;
     } catch (const EZQError& error) {
@@ -169,10 +170,10 @@ QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& A
 
 QByteArray TRestConnection::Execute(const TRestRequest& ARequest)
 {
-    const auto headers = Headers(ARequest.accept);
-    emit Waiting(true);
-    const auto ended = qScopeGuard([this] { emit Waiting(false); });
-    return Conclude(Send(FExchange, ARequest, headers));
+    const TRestOutcome outcome = ExecuteTogether({ARequest}).first();
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    return outcome.body;
 }
 
 QList<TRestOutcome> TRestConnection::ExecuteTogether(const QList<TRestRequest>& ARequests)
@@ -182,40 +183,42 @@ QList<TRestOutcome> TRestConnection::ExecuteTogether(const QList<TRestRequest>& 
     const qsizetype count = ARequests.size();
     QList<TRestOutcome> outcomes(count);
     QList<THttpExchange::TAnswer> answers(count);
-    MakeHelpers(count - 1);
+    const TEndpoint endpoint = Endpoint();
 
     emit Waiting(true);
     const auto ended = qScopeGuard([this] { emit Waiting(false); });
-    int open = int(count) - 1;
-    for (qsizetype i = 1; i < count; ++i) {
-        FHelpers[i - 1]->Start(
-            [this, &ARequests, &answers, &outcomes, i, headers = Headers(ARequests[i].accept), proxy = FProxy,
-             tls = FTls](THttpExchange& AExchange) {
-                AExchange.SetProxy(proxy);
-                if (tls)
-                    AExchange.SetTls(*tls);
-                try {
-                    answers[i] = Send(AExchange, ARequests[i], headers);
-                } catch (...) {
-                    outcomes[i].failure = std::current_exception();
-                }
-            },
-            [this, &open] {
-                if (--open == 0 && FHelpersLoop)
-                    FHelpersLoop->quit();
-            });
+    int open = int(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        Exchange(i, endpoint)
+            .Start(
+                [this, &ARequests, &answers, &outcomes, i, endpoint,
+                 headers = Headers(ARequests[i].accept)](THttpExchange& AExchange) {
+                    // The first request's progress is the call's, as the waiting window shows it.
+                    AExchange.OnProgress = nullptr;
+                    if (i == 0)
+                        AExchange.OnProgress = [this](qint64 AReceived, qint64 ATotal) {
+                            emit Progress(AReceived, ATotal);
+                        };
+                    try {
+                        answers[i] = Send(AExchange, endpoint, ARequests[i], headers);
+                    } catch (...) {
+                        outcomes[i].failure = std::current_exception();
+                    }
+                },
+                [this, &open, &outcomes, i] {
+                    if (outcomes[i].failure) {
+                        try {
+                            std::rethrow_exception(outcomes[i].failure);
+                        } catch (const ERestInterrupted&) {
+                            Abort(); // a cancel ends them all
+                        } catch (...) {
+                        }
+                    }
+                    if (--open == 0 && FWaitLoop)
+                        FWaitLoop->quit();
+                });
     }
-    if (count > 0) {
-        try {
-            answers[0] = Send(FExchange, ARequests[0], Headers(ARequests[0].accept));
-        } catch (const ERestInterrupted&) {
-            outcomes[0].failure = std::current_exception();
-            Abort(); // a cancel ends them all
-        } catch (...) {
-            outcomes[0].failure = std::current_exception();
-        }
-    }
-    WaitForHelpers(open);
+    WaitFor(open);
     for (qsizetype i = 0; i < count; ++i) {
         if (outcomes[i].failure)
             continue;
@@ -228,12 +231,12 @@ QList<TRestOutcome> TRestConnection::ExecuteTogether(const QList<TRestRequest>& 
     return outcomes;
 }
 
-void TRestConnection::WaitForHelpers(const int& AOpen)
+void TRestConnection::WaitFor(const int& AOpen)
 {
     while (AOpen > 0) {
         QEventLoop loop;
-        FHelpersLoop = &loop;
-        const auto ended = qScopeGuard([this] { FHelpersLoop = nullptr; });
+        FWaitLoop = &loop;
+        const auto ended = qScopeGuard([this] { FWaitLoop = nullptr; });
         loop.exec(FTakesUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
 }

@@ -32,7 +32,9 @@ struct TRestOutcome
 
 // The connection to the server's REST methods: host, port, credentials sent with every request, the
 // server's session id kept between calls, proxy and trusted certificates. Calls are synchronous: a local
-// event loop that takes no user input runs until the answer arrives, so a click cannot re-enter.
+// event loop that takes no user input runs until the answer arrives, so a click cannot re-enter. The
+// requests go out on kept connections in threads of their own, which also read the answers (and hand
+// them to their sinks) while they arrive.
 class TRestConnection : public QObject
 {
     Q_OBJECT
@@ -69,20 +71,23 @@ public:
     QByteArray Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
                        const QByteArray& AAccept, THttpBodySink* ASink = nullptr);
     QByteArray Execute(const TRestRequest& ARequest);
-    // Sends the requests at once, each on a kept connection of its own (the first on this connection's,
-    // the others on up to MaxTogether - 1 more), and waits for all of them: independent calls cost one
-    // round trip instead of one each. Each ends as Execute would; the outcomes are concluded in the order
-    // of the requests, so that the session id is the one the last answer gave.
+    // Sends the requests at once, each on a kept connection of its own (at most MaxTogether), and waits
+    // for all of them: independent calls cost one round trip instead of one each. Each ends as Execute
+    // would; the outcomes are concluded in the order of the requests, so that the session id is the one
+    // the last answer gave. A cancel ends them all.
     QList<TRestOutcome> ExecuteTogether(const QList<TRestRequest>& ARequests);
     static constexpr int MaxTogether = 5;
-    // Opens the further connections of ExecuteTogether in the background, so that the first requests sent
-    // together do not wait for their handshakes. A connection that cannot be opened is left to the request.
-    void ConnectAhead();
+    // Opens the first ACount kept connections in the background, so that the next requests do not wait
+    // for their handshakes. A connection that cannot be opened is left to the request that needs it.
+    void ConnectAhead(int ACount = MaxTogether);
     // How many requests this connection has sent.
     qint64 RequestCount() const { return FRequestCount; }
 
     // Ends the calls under way with ERestInterrupted; see THttpExchange.
     void Abort();
+    // Whether the wait for an answer takes user input. Off by default, so that a click cannot re-enter
+    // during a call; on while a modal window (the one that offers to cancel) keeps the rest of the program
+    // from input.
     void SetTakesUserInput(bool AOn);
 
 signals:
@@ -92,22 +97,35 @@ signals:
     void Progress(qint64 AReceived, qint64 ATotal);
 
 private:
+    // Where the requests go, as the exchanges' threads take it.
+    struct TEndpoint
+    {
+        bool tls = true;
+        QString host;
+        int port = 0;
+        int timeout = 0;
+        QNetworkProxy proxy;
+        std::optional<QSslConfiguration> trust;
+
+        void Prepare(THttpExchange& AExchange) const;
+    };
+
     QList<QPair<QByteArray, QByteArray>> Headers(const QByteArray& AAccept);
-    bool IsTls() const;
-    // The certificates of AddCaPem, read at the first request.
-    void TrustPendingCertificates();
-    // The further connections, made up to ACount.
-    void MakeHelpers(qsizetype ACount);
-    THttpExchange::TAnswer Send(THttpExchange& AExchange, const TRestRequest& ARequest,
+    // The endpoint as set now; the certificates of AddCaPem are read at the first request.
+    TEndpoint Endpoint();
+    // The exchange of that index, made when it is not yet.
+    TExchangeThread& Exchange(qsizetype AIndex, const TEndpoint& AEndpoint);
+    THttpExchange::TAnswer Send(THttpExchange& AExchange, const TEndpoint& AEndpoint,
+                                const TRestRequest& ARequest,
                                 const QList<QPair<QByteArray, QByteArray>>& AHeaders) const;
     // The body of a successful answer; a failure status raises ERestError and drops the session id.
     QByteArray Conclude(const THttpExchange::TAnswer& AAnswer);
     // Waits without taking user input (unless told to) until AOpen is zero.
-    void WaitForHelpers(const int& AOpen);
+    void WaitFor(const int& AOpen);
 
-    THttpExchange FExchange;
-    std::vector<std::unique_ptr<TExchangeThread>> FHelpers; // the further connections of ExecuteTogether
-    QEventLoop* FHelpersLoop = nullptr;
+    // The kept connections, each in a thread of its own; the program's thread waits for their answers.
+    std::vector<std::unique_ptr<TExchangeThread>> FExchanges;
+    QEventLoop* FWaitLoop = nullptr;
     bool FTakesUserInput = false;
     QNetworkProxy FProxy = QNetworkProxy(QNetworkProxy::NoProxy);
     std::optional<QSslConfiguration> FTls;

@@ -4,6 +4,7 @@
 #include "server/ServerConnection.h"
 #include "server/ServerTables.h"
 #include "server/ZQServerFunctions.h"
+#include "tests/testsupport/HoldingRelay.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/Tinyproxy.h"
 #include "util/ZQError.h"
@@ -316,6 +317,22 @@ private slots:
         FServCon->getTables({{TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
                              {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
         QCOMPARE(FServCon->RestCon().SessionId(), renewed);
+    }
+
+    // The kept connections are opened after the login, and opened again when the server closes them
+    // while the user works: the next calls wait for no handshake.
+    void connectionsClosedWhileIdleAreOpenedAgain()
+    {
+        THoldingRelay relay(FServer->RestPort());
+        FServCon->RestCon().Port = relay.serverPort();
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        QTRY_COMPARE(relay.Accepted(), TRestConnection::MaxTogether);
+        relay.CloseAll();
+        QTRY_COMPARE(relay.Accepted(), 2 * TRestConnection::MaxTogether);
+        FServCon->getTables({{TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
+                             {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
+        QVERIFY(FServCon->Table(TableCustomer).RecordCount() > 0);
+        QCOMPARE(relay.Accepted(), 2 * TRestConnection::MaxTogether);
     }
 
     void loadingWithSortOrderAndColumns()

@@ -20,6 +20,14 @@ void THoldingRelay::HoldAfter(qint64 ABytes)
     }
 }
 
+void THoldingRelay::CloseAll()
+{
+    for (const std::shared_ptr<TConnection>& connection : FConnections) {
+        if (connection->client)
+            connection->client->disconnectFromHost();
+    }
+}
+
 void THoldingRelay::LetGoWhenDone(TConnection& AConnection)
 {
     if (AConnection.serverGone && AConnection.kept.isEmpty() && AConnection.client)

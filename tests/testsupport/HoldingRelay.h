@@ -21,6 +21,10 @@ public:
     // From now on at most ABytes more of the server's bytes pass; -1 releases what was kept back and
     // passes all again.
     void HoldAfter(qint64 ABytes);
+    // Closes every connection, as a server does with those idle too long.
+    void CloseAll();
+    // How many connections it has taken.
+    int Accepted() const { return int(FConnections.size()); }
 
 private:
     struct TConnection
