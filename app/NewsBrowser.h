@@ -14,8 +14,8 @@ public:
     virtual ~INewsBrowser() = default;
 
     virtual QWidget* Widget() = 0;
-    // Loads the address without cache, answering the server's request for credentials with those given
-    // when the browser was made.
+    // Loads the address without cache, sending the credentials given when the browser was made with every
+    // request to the address's server (and answering its challenge with them).
     virtual void Load(const QUrl& AAddress) = 0;
     virtual QUrl Address() const = 0;
 };

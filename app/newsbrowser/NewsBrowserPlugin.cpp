@@ -11,19 +11,52 @@
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWidget>
 
 namespace {
 
+// Sends the news server's credentials with every request to it, so that the page and what it loads from
+// there cost no round trip for a challenge; requests elsewhere never carry them.
+class TCredentialsInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    TCredentialsInterceptor(const QString& AUser, const QString& APassword, QObject* AParent)
+        : QWebEngineUrlRequestInterceptor(AParent),
+          FAuthorization("Basic " + (AUser + QLatin1Char(':') + APassword).toUtf8().toBase64())
+    {
+    }
+
+    // The news server: scheme, host and port of the address loaded.
+    void SetServer(const QUrl& AAddress)
+    {
+        FServer = AAddress.adjusted(QUrl::RemoveUserInfo).resolved(QUrl("/"));
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& AInfo) override
+    {
+        if (!FServer.isEmpty() &&
+            AInfo.requestUrl().adjusted(QUrl::RemoveUserInfo).resolved(QUrl("/")) == FServer)
+            AInfo.setHttpHeader("Authorization", FAuthorization);
+    }
+
+private:
+    QByteArray FAuthorization;
+    QUrl FServer;
+};
+
 class TWebNewsBrowser : public QWidget, public INewsBrowser
 {
 public:
     TWebNewsBrowser(const QString& AUser, const QString& APassword, QWidget* AParent)
-        : QWidget(AParent), FProfile(new QWebEngineProfile), FView(new QWebEngineView(this))
+        : QWidget(AParent), FProfile(new QWebEngineProfile), FView(new QWebEngineView(this)),
+          FCredentials(new TCredentialsInterceptor(AUser, APassword, FProfile))
     {
         // Off the record and without cache: every showing asks the server for the current news.
         FProfile->setHttpCacheType(QWebEngineProfile::NoCache);
+        FProfile->setUrlRequestInterceptor(FCredentials);
         FView->setPage(new QWebEnginePage(FProfile, FView));
         QObject::connect(FView->page(), &QWebEnginePage::authenticationRequired, this,
                          [AUser, APassword](const QUrl&, QAuthenticator* AAuthenticator) {
@@ -54,12 +87,17 @@ public:
     }
 
     QWidget* Widget() override { return this; }
-    void Load(const QUrl& AAddress) override { FView->setUrl(AAddress); }
+    void Load(const QUrl& AAddress) override
+    {
+        FCredentials->SetServer(AAddress);
+        FView->setUrl(AAddress);
+    }
     QUrl Address() const override { return FView->url(); }
 
 private:
     QWebEngineProfile* FProfile;
     QWebEngineView* FView;
+    TCredentialsInterceptor* FCredentials; // the profile's
 };
 
 } // namespace

@@ -3,10 +3,59 @@
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/ServerFixture.h"
 
+#include <QHash>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+
+namespace {
+
+// A news server that answers a request without the credentials "news:secret" with a challenge, and counts
+// both kinds.
+class TChallengingServer : public QTcpServer
+{
+public:
+    int challenged = 0;
+    int answered = 0;
+
+    TChallengingServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = nextPendingConnection()) {
+                connect(client, &QTcpSocket::readyRead, client, [this, client] { Answer(client); });
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+private:
+    void Answer(QTcpSocket* AClient)
+    {
+        QByteArray& head = FHeads[AClient];
+        head += AClient->readAll();
+        if (!head.contains("\r\n\r\n"))
+            return;
+        const bool authorised = head.contains("Authorization: Basic " + QByteArray("news:secret").toBase64());
+        head.clear();
+        const QByteArray body = authorised
+                                    ? "<html><head><title>Neuigkeiten</title></head><body></body></html>"
+                                    : "Anmeldung erforderlich";
+        ++(authorised ? answered : challenged);
+        AClient->write(QByteArray(authorised ? "HTTP/1.1 200 OK\r\n"
+                                             : "HTTP/1.1 401 Unauthorized\r\n"
+                                               "WWW-Authenticate: Basic realm=\"ZQ Downloads\"\r\n") +
+                       "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
+                       "\r\n\r\n" + body);
+    }
+
+    QHash<QTcpSocket*, QByteArray> FHeads;
+};
+
+} // namespace
 
 // The news browser on a download server reached over HTTPS: its engine trusts only the system's store, so
 // the page loads only because the program's own trust, the authority the build embeds, vouches for it.
@@ -32,6 +81,23 @@ private slots:
         QVERIFY(loaded.wait(60000));
         QCOMPARE(loaded.first().first().toBool(), true);
         QCOMPARE(view->title(), QStringLiteral("ZQ Praxis – Neuigkeiten"));
+    }
+
+    // The credentials go with the first request: the page (and its icon) cost no challenge.
+    void newsGoesWithItsCredentials()
+    {
+        TChallengingServer server;
+        QWidget window;
+        std::unique_ptr<INewsBrowser> browser(
+            CreateNewsBrowser(QStringLiteral("news"), QStringLiteral("secret"), &window));
+        auto* view = browser->Widget()->findChild<QWebEngineView*>();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        browser->Load(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/News/ZQP/HTML/ZQP.html").arg(server.serverPort())));
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(view->title(), QStringLiteral("Neuigkeiten"));
+        QVERIFY(server.answered >= 1);
+        QCOMPARE(server.challenged, 0);
     }
 };
 
