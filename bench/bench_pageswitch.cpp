@@ -4,20 +4,26 @@
 // timed from the click on the menu entry until the page is drawn (the menu is opened before); beside them
 // one bare load of the organisation's customers at the same D, in the same run. Reports medians, their
 // ratio to the bare load, the requests of each switch and, over the delay proxy, its round trips.
+// At D = 0 also the login until the news are shown, against a bare, already made browser loading them.
 //   bench_pageswitch [--offscreen] [--delays D,D,...] [ROUNDS [CUSTOMERS]]
 //   (delays 0,10,50; 7 rounds; 10,000 customers besides the five demo customers)
+#include "app/NewsBrowser.h"
 #include "app/PageMain.h"
 #include "app/ZQApplication.h"
 #include "bench/DelayProxy.h"
 #include "bench/Median.h"
 #include "config/MyProxyConf.h"
+#include "download/DownloadServer.h"
 #include "model/ZQParams.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/MainWindowHarness.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -36,6 +42,16 @@ const TPage Pages[] = {{TFPageMain::P2_Downloads, "Downloads"},
                        {TFPageMain::P3_Costumers, "Kunden"},
                        {TFPageMain::P4_Updates, "Updates"},
                        {TFPageMain::P5_Config, "Einstellungen"}};
+
+// Runs the event loop until ADone holds, for at most ten seconds.
+void waitUntil(const std::function<bool()>& ADone)
+{
+    const QDeadlineTimer deadline(10000);
+    QTimer tick; // wakes the wait to look again
+    tick.start(2);
+    while (!ADone() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // Counts the window's repaints: a switch has ended when the window has been drawn after it.
 class TRepaintCounter : public QObject
@@ -63,8 +79,7 @@ double elapsedMilliseconds(const std::function<void()>& AWork)
     const int before = repaints ? repaints->count : 0;
     AWork();
     QCoreApplication::processEvents();
-    for (int turn = 0; repaints && repaints->count == before && turn < 200; ++turn)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    waitUntil([&] { return !repaints || repaints->count != before; });
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -115,6 +130,37 @@ void report(const char* AWhat, const TFigures& AFigures, const QList<double>& AB
     std::printf("\n");
 }
 
+// Waits (bounded) until the view has loaded its page.
+void waitForLoad(QSignalSpy& ALoaded)
+{
+    waitUntil([&] { return !ALoaded.isEmpty(); });
+}
+
+// The reference of a login: a bare, already made browser loading the home page's news.
+QList<double> bareNewsLoads(int ARounds)
+{
+    QWidget window;
+    window.resize(1200, 800);
+    const QUrl server(DownloadServer::Address());
+    std::unique_ptr<INewsBrowser> browser(CreateNewsBrowser(server.userName(), server.password(), &window));
+    window.show();
+    auto* view = browser->Widget()->findChild<QWebEngineView*>();
+    QUrl news = server;
+    news.setPath(QStringLiteral("/News/ZQP/HTML/ZQP.html"));
+    QList<double> loads;
+    for (int round = 0; round <= ARounds; ++round) {
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        const double time = Milliseconds([&] {
+            browser->Load(round % 2 ? news : QUrl(QStringLiteral("about:blank")));
+            waitForLoad(loaded);
+        });
+        if (round % 2)
+            loads << time;
+        settle();
+    }
+    return loads;
+}
+
 void measure(const TServerFixture& AServer, int ADelay, int ARounds)
 {
     std::optional<TDelayProxy> proxy;
@@ -144,7 +190,7 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
         });
     };
 
-    TFigures login;
+    TFigures login, loginToNews;
     std::map<int, TFigures> switches;
     for (int round = 0; round < ARounds; ++round) {
         TMainWindowHarness main(AServer);
@@ -159,10 +205,20 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
         takeRoundTrips();
         const qint64 before = main.ServCon().RestCon().RequestCount();
         bool loggedIn = false;
+        auto* view = main.Window().findChild<QWebEngineView*>(); // made while the login bar is shown
+        std::optional<QSignalSpy> newsLoaded;
+        if (view)
+            newsLoaded.emplace(view, &QWebEngineView::loadFinished);
+        QElapsedTimer clock;
+        clock.start();
         login.times << elapsedMilliseconds(
             [&] { loggedIn = main.LogIn(QStringLiteral("admin@ps-nord.de")); });
         if (!loggedIn)
             qFatal("login failed");
+        if (newsLoaded) {
+            waitForLoad(*newsLoaded);
+            loginToNews.times << clock.nsecsElapsed() / 1e6;
+        }
         login.requests = main.ServCon().RestCon().RequestCount() - before;
         login.roundTrips = takeRoundTrips();
         for (const TPage& page : Pages) {
@@ -182,6 +238,8 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     }
     std::printf("D = %d ms each way: bare load of 10,005 customers %.1f ms\n", ADelay, Median(loads));
     report("login to home page", login, loads, proxy.has_value());
+    if (!loginToNews.times.isEmpty() && ADelay == 0)
+        report("login to news shown", loginToNews, bareNewsLoads(ARounds), false);
     for (const TPage& page : Pages)
         report((QByteArray("switch to ") + page.name).constData(), switches[page.index], loads,
                proxy.has_value());
@@ -218,6 +276,7 @@ int main(int argc, char* argv[])
     TServerFixture server(1800, customers);
     if (!server.Error().isEmpty())
         qFatal("%s", qPrintable(server.Error()));
+    DownloadServer::SetAddress(server.DownloadAddress()); // the home page's news
     std::printf("%s; median of %d rounds (range in brackets)\n", qgetenv("QT_QPA_PLATFORM").constData(),
                 rounds);
     for (int delay : delays)
