@@ -108,7 +108,8 @@ TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon&
     new TFServerWait(
         FServCon.RestCon(), [this] { return L_Main->isVisible() ? L_Header->text() : QString(); }, this);
     // Server calls block input until they end: the cursor says so.
-    connect(&FServCon.RestCon(), &TRestConnection::Waiting, this, [](bool AWaiting) {
+    connect(&FServCon.RestCon(), &TRestConnection::Waiting, this, [this](bool AWaiting) {
+        FCallUnderWay = AWaiting;
         if (AWaiting)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         else
@@ -162,6 +163,9 @@ bool TFPageMain::event(QEvent* AEvent)
     if (AEvent->type() == QEvent::UpdateRequest && !std::exchange(FAheadAsked, true))
         QTimer::singleShot(0, this, [this] {
             FServCon.RestCon().ConnectAhead();
+            // Not inside a call's wait (a login clicked at once): the home page makes it when it needs it.
+            if (FCallUnderWay || !P_Login->isVisible())
+                return;
             try {
                 FHomePage->MakeBrowser();
             } catch (const EZQError&) {

@@ -103,6 +103,7 @@ private:
     TFServCon& FServCon;
     bool FConnected = false;
     bool FFirstShow = false;
+    bool FCallUnderWay = false;
     bool FAheadAsked = false; // the news browser and the connection are made after the window's first paint
     TFrame* FCurrentFrame = nullptr;
     std::array<TFrame*, P6_CustomerOverview + 1> FFrames{}; // the work area of each page, where it has one
