@@ -162,12 +162,6 @@ QByteArray TRestConnection::Conclude(const THttpExchange::TAnswer& AAnswer)
     return AAnswer.body;
 }
 
-QByteArray TRestConnection::Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
-                                    const QByteArray& AAccept, THttpBodySink* ASink)
-{
-    return Execute({AVerb, APath, ABody, AAccept, ASink});
-}
-
 QByteArray TRestConnection::Execute(const TRestRequest& ARequest)
 {
     const TRestOutcome outcome = ExecuteTogether({ARequest}).first();

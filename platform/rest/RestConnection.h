@@ -64,12 +64,9 @@ public:
     // The same from PEM text, read at the first request, so that TLS costs the program's start nothing.
     void AddCaPem(const QByteArray& APem) { FCaPems << APem; }
 
-    // Sends one request to APath below the REST context (already percent-encoded) and gives the body of a
-    // successful answer, or hands it to ASink while it arrives. A failure status raises ERestError (of its
-    // kind) and drops the session id; a request without any answer raises ERestTransportError, one that
-    // was cancelled or stalled ERestInterrupted.
-    QByteArray Execute(const QByteArray& AVerb, const QByteArray& APath, const QByteArray& ABody,
-                       const QByteArray& AAccept, THttpBodySink* ASink = nullptr);
+    // Sends one request and gives the body of a successful answer, or hands it to the request's sink while
+    // it arrives. A failure status raises ERestError (of its kind) and drops the session id; a request
+    // without any answer raises ERestTransportError, one that was cancelled or stalled ERestInterrupted.
     QByteArray Execute(const TRestRequest& ARequest);
     // Sends the requests at once, each on a kept connection of its own (at most MaxTogether), and waits
     // for all of them: independent calls cost one round trip instead of one each. Each ends as Execute
