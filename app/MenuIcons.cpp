@@ -63,6 +63,13 @@ void drawOrganisation(QPainter& APainter)
             APainter.drawRect(QRectF(x, y, 6, 5));
 }
 
+void drawAbout(QPainter& APainter)
+{
+    APainter.drawEllipse(QPointF(32, 32), 22, 22);
+    APainter.drawLine(QPointF(32, 28), QPointF(32, 44));
+    APainter.drawPoint(QPointF(32, 20));
+}
+
 } // namespace
 
 QIcon MenuIcon(TMenuIcon AIcon)
@@ -95,6 +102,9 @@ QIcon MenuIcon(TMenuIcon AIcon)
         break;
     case TMenuIcon::Organisation:
         drawOrganisation(painter);
+        break;
+    case TMenuIcon::About:
+        drawAbout(painter);
         break;
     case TMenuIcon::None:
         break;

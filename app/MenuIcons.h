@@ -11,7 +11,8 @@ enum class TMenuIcon
     Updates,
     Settings,
     Menu,
-    Organisation
+    Organisation,
+    About
 };
 
 // The 64 x 64 icons of the main menu and the header buttons, drawn as simple line glyphs.

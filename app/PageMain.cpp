@@ -1,9 +1,12 @@
 #include "app/PageMain.h"
 
+#include "app/AboutDialog.h"
 #include "app/HomePage.h"
 #include "app/LoginBar.h"
 #include "app/MenuIcons.h"
+#include "app/NoticeBar.h"
 #include "app/ServerWait.h"
+#include "config/SavedLogin.h"
 #include "config/ZQCConfig.h"
 #include "model/ZQParams.h"
 #include "pages/FConfig.h"
@@ -20,6 +23,7 @@
 #include "server/ServerConnection.h"
 #include "update/check/ZQConnector.h"
 #include "util/HandlerGuard.h"
+#include "util/Log.h"
 #include "util/MyTools.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
@@ -33,6 +37,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -72,6 +77,8 @@ constexpr TPageEntry PageTable[] = {
     {"P6_CustomerOverview", "M6_CustomerOverview", "M6_CustomerOverview", TMenuIcon::None, nullptr, nullptr},
 };
 constexpr int PageCount = int(std::size(PageTable));
+// After the pages' entries, so that a page's index is its entry's.
+constexpr int AboutEntry = PageCount;
 
 constexpr int HeaderHeight = 48;
 constexpr int MenuFoldedWidth = 48;
@@ -104,6 +111,9 @@ TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon&
             HandlerGuard::Guarded(this, &TFPageMain::ShowWindowTitle));
     connect(&FServCon, &TFServCon::OwnCredentialsChanged, this,
             HandlerGuard::Guarded(this, &TFPageMain::OwnCredentialsChanged));
+    // Also before the login, where support is asked for most.
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            HandlerGuard::Guarded(this, &TFPageMain::ShowAbout));
     // A call that takes longer than a moment shows what it loads and offers to cancel it.
     new TFServerWait(
         FServCon.RestCon(), [this] { return L_Main->isVisible() ? L_Header->text() : QString(); }, this);
@@ -182,7 +192,7 @@ void TFPageMain::FormShow()
     ShowWindowTitle();
     const TZQCConfigFile& record = FConfig.ConfigFile();
     P_Login->SetSaveLoginData(record.SaveLoginData());
-    P_Login->Show(record.Username(), record.Password());
+    P_Login->Show(record.Username(), TSavedLogin(FConfig).Password());
     FFirstShow = false;
     Orga->SetDataSet(FServCon.FindComponent(QStringLiteral("mtOrga")));
     FServCon.OnRefreshControlActivate = true;
@@ -328,6 +338,13 @@ void TFPageMain::RefreshListLinks(const QString& ATablename)
 
 void TFPageMain::MenuEntryClick(int AIndex)
 {
+    // The last entry opens no page.
+    if (AIndex == AboutEntry) {
+        ListBox1->setCurrentRow(Pager->currentIndex());
+        MenueMain->HideMaster();
+        ShowAbout();
+        return;
+    }
     if (!MayLeavePage()) {
         // The page stays, and so does its entry in the menu.
         ListBox1->setCurrentRow(Pager->currentIndex());
@@ -362,24 +379,23 @@ void TFPageMain::BT_LoginClick()
         SetConnected(false);
         return;
     }
-    TZQCConfigFile& record = FConfig.ConfigFile();
-    const bool save = P_Login->SaveLoginData();
-    record.SetSaveLoginData(save);
-    record.SetUsername(save ? P_Login->Email() : QString());
-    record.SetPassword(save ? P_Login->Password() : QString());
-    FConfig.SaveConfigfile();
+    Tell(TSavedLogin(FConfig).Store(P_Login->SaveLoginData(), P_Login->Email(), P_Login->Password()));
     SetConnected(true);
 }
 
 void TFPageMain::OwnCredentialsChanged()
 {
     P_Login->Show(FServCon.LoginUsername(), FServCon.LoginPassword());
-    if (!P_Login->SaveLoginData())
+    if (P_Login->SaveLoginData())
+        Tell(TSavedLogin(FConfig).Store(true, FServCon.LoginUsername(), FServCon.LoginPassword()));
+}
+
+void TFPageMain::Tell(const QString& ANote)
+{
+    if (ANote.isEmpty())
         return;
-    TZQCConfigFile& record = FConfig.ConfigFile();
-    record.SetUsername(FServCon.LoginUsername());
-    record.SetPassword(FServCon.LoginPassword());
-    FConfig.SaveConfigfile();
+    qCWarning(zqUi).noquote() << ANote;
+    P_Notice->Tell(ANote);
 }
 
 void TFPageMain::SetConnected(bool AConnected)
@@ -407,21 +423,35 @@ void TFPageMain::SetConnected(bool AConnected)
     ShowWindowTitle();
 }
 
+QString TFPageMain::OrgaName() const
+{
+    const TDataTable* orgas = FConnected ? Orga->DataSet() : nullptr;
+    if (!orgas || !orgas->Active())
+        return {};
+    const int id = orgas->FieldIndex(QStringLiteral("id")), name = orgas->FieldIndex(QStringLiteral("name"));
+    for (int row = 0; id >= 0 && name >= 0 && row < orgas->RecordCount(); ++row) {
+        if (orgas->ValueAt(row, id).toString() == FServCon.OrgaID())
+            return orgas->ValueAt(row, name).toString();
+    }
+    return {};
+}
+
+void TFPageMain::ShowAbout()
+{
+    const TRestConnection& rest = FServCon.RestCon();
+    TAboutDialog about(AboutFacts(QStringLiteral("%1:%2").arg(rest.Host).arg(rest.Port),
+                                  FConnected ? FServCon.LoginUsername() : QString(), OrgaName()),
+                       this);
+    about.exec();
+}
+
 void TFPageMain::ShowWindowTitle()
 {
     QString title =
         QStringLiteral("ZQ-Connect (") + GetVersionTitle(SystemTools::GetExePath()) + QLatin1Char(')');
     // The organisation the user works for, visible while the drawer is folded.
-    if (const TDataTable* orgas = FConnected ? Orga->DataSet() : nullptr; orgas && orgas->Active()) {
-        const int id = orgas->FieldIndex(QStringLiteral("id")),
-                  name = orgas->FieldIndex(QStringLiteral("name"));
-        for (int row = 0; id >= 0 && name >= 0 && row < orgas->RecordCount(); ++row) {
-            if (orgas->ValueAt(row, id).toString() == FServCon.OrgaID()) {
-                title += QStringLiteral(" – ") + orgas->ValueAt(row, name).toString();
-                break;
-            }
-        }
-    }
+    if (const QString organisation = OrgaName(); !organisation.isEmpty())
+        title += QStringLiteral(" – ") + organisation;
     // A program installed by a package cannot replace itself: a newer version is told here, at the first
     // start that finds it.
     if (!FConnector.NewerVersion().isEmpty())
@@ -467,6 +497,8 @@ QWidget* TFPageMain::CreatePageArea()
     layout->setSpacing(0);
     layout->addWidget(CreateHeader());
     layout->addWidget(CreateLoadFailedBar());
+    P_Notice = new TNoticeBar;
+    layout->addWidget(P_Notice);
 
     // The pages and the two panes that fold out over them.
     auto* body = new QWidget;
@@ -551,6 +583,8 @@ void TFPageMain::CreateMainMenu(QWidget* AHost)
         item->setSizeHint(QSize(MenuOpenWidth, MenuEntryHeight));
     }
     ListBox1->item(P6_CustomerOverview)->setHidden(true);
+    auto* about = new QListWidgetItem(MenuIcon(TMenuIcon::About), QStringLiteral("Über ZQConnect"), ListBox1);
+    about->setSizeHint(QSize(MenuOpenWidth, MenuEntryHeight));
     connect(ListBox1, &QListWidget::itemClicked, this,
             HandlerGuard::Guarded([this](QListWidgetItem* AItem) { MenuEntryClick(ListBox1->row(AItem)); }));
     // Return, Enter and Space open the highlighted entry, as a click does.

@@ -13,6 +13,7 @@ class TFrame;
 class TFServCon;
 class THomePage;
 class TLoginBar;
+class TNoticeBar;
 class TListView;
 class TMultiView;
 class TZQCConfig;
@@ -69,6 +70,12 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
 private:
+    // Shows ANote in the notice bar (nothing when it is empty), and logs it.
+    void Tell(const QString& ANote);
+    // The chosen organisation's name; empty before the login.
+    QString OrgaName() const;
+    // "Über ZQConnect" (the menu's last entry, F1 anywhere).
+    void ShowAbout();
     // "ZQ-Connect (version)", and the chosen organisation's name after it once logged in.
     void ShowWindowTitle();
     void FormCreate();
@@ -112,6 +119,7 @@ private:
     QWidget* L_Main = nullptr;
     QLabel* L_Header = nullptr;
     QFrame* P_LoadFailed = nullptr;
+    TNoticeBar* P_Notice = nullptr;
     QToolButton* MasterButton = nullptr;
     QToolButton* BT_OrgaChange = nullptr;
     QStackedWidget* Pager = nullptr;

@@ -3,25 +3,33 @@
 #include "config/ZQCConfig.h"
 #include "server/ServerConnection.h"
 #include "update/check/ZQConnector.h"
+#include "util/LogFile.h"
 #include "util/StandardOptions.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-constexpr char Usage[] = "usage: ZQConnect [--version] [--help]\n"
+constexpr char Usage[] = "usage: ZQConnect [--verbose] [--version] [--help]\n"
                          "The client for the partners and staff of ZQ Software: log in with your e-mail\n"
-                         "address and password. Qt's own options (-platform, -style, ...) are taken too.\n";
+                         "address and password. Qt's own options (-platform, -style, ...) are taken too.\n"
+                         "  --verbose  write every server call, transfer and update decision to the log\n"
+                         "             ($XDG_STATE_HOME/ZQConnect/zqconnect.log), not only warnings\n";
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // The options are answered before the window needs a display.
+    bool verbose = false;
     if (argc > 1) {
         const QCoreApplication core(argc, argv);
-        StandardOptions::Handle(StandardOptions::WithoutQtOptions(core.arguments().mid(1)), {}, Usage);
+        const QStringList arguments = StandardOptions::WithoutQtOptions(core.arguments().mid(1));
+        StandardOptions::Handle(arguments, {QStringLiteral("--verbose")}, Usage);
+        verbose = arguments.contains(QLatin1String("--verbose"));
     }
+    qSetMessagePattern(QStringLiteral("ZQConnect: %{message}"));
+    LogFile::Start(verbose);
     TZQApplication application(argc, argv);
     TZQCConfig config;
     TZQConnector connector;

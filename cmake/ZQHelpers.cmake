@@ -20,6 +20,10 @@ function(zq_stamp_version TARGET)
     target_include_directories(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# No test reaches the desktop's session bus, and so no test touches the user's keyring; the tests of the
+# keyring bring a bus of their own.
+set(ZQ_TEST_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zq-test-no-bus")
+
 # add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS l1 l2): one QtTest executable registered with
 # CTest under its labels (unit: nothing outside the process; gui: widgets; server: a zqserver; process: other
 # programs or servers started for it),
@@ -39,7 +43,7 @@ function(add_unit_test NAME)
         PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH} PROJECT_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
     add_test(NAME ${NAME} COMMAND ${NAME})
     set_tests_properties(${NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app;${ZQ_TEST_NO_SESSION_BUS}"
         LABELS "${ARG_LABELS}"
         TIMEOUT 300)
 endfunction()

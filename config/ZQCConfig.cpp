@@ -15,6 +15,9 @@ QString TZQCConfigFile::ToJsonText() const
     writer.add(u"FPathDownloadversions", FPathDownloadversions);
     writer.add(u"FSaveLoginData", FSaveLoginData);
     writer.add(u"FLastTabIndex", FLastTabIndex);
+    // Only where it is so, so that a record without a keyring stays as it always was.
+    if (FPasswordInKeyring)
+        writer.add(u"FPasswordInKeyring", FPasswordInKeyring);
     return writer.text();
 }
 
@@ -25,7 +28,8 @@ std::optional<TZQCConfigFile> TZQCConfigFile::FromJsonText(const QString& AText)
     if (!reader || !reader->read(u"FUsername", record.FUsername) ||
         !reader->read(u"FPassword", record.FPassword) ||
         !reader->read(u"FSaveLoginData", record.FSaveLoginData) ||
-        !reader->read(u"FLastTabIndex", record.FLastTabIndex))
+        !reader->read(u"FLastTabIndex", record.FLastTabIndex) ||
+        !reader->read(u"FPasswordInKeyring", record.FPasswordInKeyring))
         return std::nullopt;
     return record;
 }

@@ -16,6 +16,9 @@ public:
     void SetSaveLoginData(bool AValue) { FSaveLoginData = AValue; }
     qint32 LastTabIndex() const { return FLastTabIndex; }
     void SetLastTabIndex(qint32 AValue) { FLastTabIndex = AValue; }
+    // The saved password lives in the desktop's keyring under the user name, not in Password.
+    bool PasswordInKeyring() const { return FPasswordInKeyring; }
+    void SetPasswordInKeyring(bool AValue) { FPasswordInKeyring = AValue; }
 
     // Compact ASCII JSON with the keys in field order.
     QString ToJsonText() const;
@@ -30,6 +33,7 @@ private:
     QString FPathDownloadversions; // always written empty, never read
     bool FSaveLoginData = false;
     qint32 FLastTabIndex = 0;
+    bool FPasswordInKeyring = false;
 };
 
 // Holds the record and its encrypted file "PLXConfig.conf", whose path is fixed when the holder is created.

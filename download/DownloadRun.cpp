@@ -3,12 +3,14 @@
 #include "config/EnvironmentProxy.h"
 #include "download/DownloadServer.h"
 #include "download/TransferErrorText.h"
+#include "util/Log.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 
@@ -122,8 +125,14 @@ bool TDownloadRun::IsPlainFileName(const QString& AName)
            !AName.contains(QChar(0)) && AName.toUtf8().size() <= MaxNameBytes;
 }
 
+QString TDownloadRun::LoggedUrl(const QString& AURL)
+{
+    return QUrl(AURL).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
 void TDownloadRun::AddError(const QString& AText)
 {
+    qCWarning(zqDownload).noquote() << AText;
     FErrors << AText;
     if (OnError)
         OnError(AText);
@@ -278,9 +287,13 @@ void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString&
     if (OnProgress)
         OnProgress(0, ASize, FRunDone, FRunSize);
     const qsizetype errorsBefore = FErrors.size();
+    QElapsedTimer transfer;
+    transfer.start();
     const TResponse response = Request("GET", AURL, &temporary, ASize, AMaxBytes);
     const qint64 stored = temporary.size();
     temporary.close();
+    qCInfo(zqDownload).noquote() << "GET" << LoggedUrl(AURL) << response.status << stored << "bytes"
+                                 << transfer.elapsed() << "ms";
 
     // The answer itself decides whether the file is whole: its Content-Length, or the end of its chunked
     // body; the size probed before only scales the bars (a file may change in between, a server may not

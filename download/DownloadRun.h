@@ -85,6 +85,8 @@ private:
                      const QString& AFinalPath, qint64 AMaxBytes = -1);
     void AddError(const QString& AText);
     void Log(const QString& ALine);
+    // The address as the log shows it: without credentials, query or fragment.
+    static QString LoggedUrl(const QString& AURL);
     // Guards against a second run while one is running.
     class TRunning;
 

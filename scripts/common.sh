@@ -12,6 +12,7 @@ ZQ_PACKAGES=(
     xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
     curl tinyproxy-bin python3 clang-14 libclang-rt-14-dev
     lintian desktop-file-utils appstream man-db
+    qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools dbus
 )
 
 zq_install_packages() {

@@ -1,8 +1,7 @@
 #include "util/HandlerGuard.h"
 
+#include "util/Log.h"
 #include "util/ZQError.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -23,10 +22,10 @@ void SetReporter(std::function<void(const QString&)> AReporter)
 
 void Report(const QString& AMessage)
 {
+    // What the user saw, for the log.
+    qCWarning(zqUi).noquote() << AMessage;
     if (reporter())
         reporter()(AMessage);
-    else
-        qWarning().noquote() << AMessage;
 }
 
 void Run(const std::function<void()>& AHandler) noexcept

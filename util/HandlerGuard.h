@@ -11,7 +11,7 @@
 // an error ends the rest of that handler, and its text goes to the one place that shows errors.
 namespace HandlerGuard {
 
-// Where errors go: the application installs its message box; without one they are logged.
+// Where errors go: the application installs its message box. Every error is also logged ("zq.ui").
 void SetReporter(std::function<void(const QString&)> AReporter);
 void Report(const QString& AMessage);
 

@@ -3,7 +3,9 @@
 #include "platform/rest/ExchangeThread.h"
 #include "platform/rest/RestError.h"
 #include "platform/rest/SessionPragma.h"
+#include "util/Log.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +33,35 @@ ERestError failureOf(const THttpExchange::TAnswer& AAnswer)
     if (!detail.isEmpty())
         text += QStringLiteral(":\r\n") + detail;
     return ERestError(text, AAnswer.status, AAnswer.body, kind);
+}
+
+// "TFFunctionsDatabase/getOneTable": the method a path calls, without its arguments.
+QByteArray MethodOf(const QByteArray& APath)
+{
+    const qsizetype classEnd = APath.indexOf('/');
+    const qsizetype methodEnd = classEnd < 0 ? -1 : APath.indexOf('/', classEnd + 1);
+    return QByteArray::fromPercentEncoding(APath.first(methodEnd < 0 ? APath.size() : methodEnd))
+        .replace('"', QByteArray());
+}
+
+void LogOutcome(const TRestRequest& ARequest, const THttpExchange::TAnswer& AAnswer,
+                const TRestOutcome& AOutcome, qint64 AMilliseconds)
+{
+    QString ending = QString::number(AAnswer.status);
+    if (AOutcome.failure) {
+        try {
+            std::rethrow_exception(AOutcome.failure);
+        } catch (const EZQError& error) {
+            ending = error.Message().simplified();
+        } catch (...) {
+            ending = QStringLiteral("failed");
+        }
+    }
+    const QString subject = ARequest.subject.isEmpty() ? QString() : QLatin1Char(' ') + ARequest.subject;
+    qCInfo(zqRest).noquote() << QStringLiteral("%1 %2%3: %4, %5 ms")
+                                    .arg(QString::fromLatin1(ARequest.verb),
+                                         QString::fromUtf8(MethodOf(ARequest.path)), subject, ending)
+                                    .arg(AMilliseconds);
 }
 
 } // namespace
@@ -179,6 +210,8 @@ QList<TRestOutcome> TRestConnection::ExecuteTogether(const QList<TRestRequest>& 
     QList<THttpExchange::TAnswer> answers(count);
     const TEndpoint endpoint = Endpoint();
 
+    QElapsedTimer sent;
+    sent.start();
     emit Waiting(true);
     const auto ended = qScopeGuard([this] { emit Waiting(false); });
     int open = int(count);
@@ -214,13 +247,14 @@ QList<TRestOutcome> TRestConnection::ExecuteTogether(const QList<TRestRequest>& 
     }
     WaitFor(open);
     for (qsizetype i = 0; i < count; ++i) {
-        if (outcomes[i].failure)
-            continue;
-        try {
-            outcomes[i].body = Conclude(answers[i]);
-        } catch (...) {
-            outcomes[i].failure = std::current_exception();
+        if (!outcomes[i].failure) {
+            try {
+                outcomes[i].body = Conclude(answers[i]);
+            } catch (...) {
+                outcomes[i].failure = std::current_exception();
+            }
         }
+        LogOutcome(ARequests[i], answers[i], outcomes[i], sent.elapsed());
     }
     return outcomes;
 }

@@ -12,7 +12,8 @@ class QEventLoop;
 class TExchangeThread;
 
 // One request to the server's REST methods: the path below the REST context (already percent-encoded), the
-// body, the answer's expected type and, for an answer read while it arrives, its sink.
+// body, the answer's expected type and, for an answer read while it arrives, its sink. The subject names
+// what the request reads or writes (a table) for the log, which never shows the path's arguments.
 struct TRestRequest
 {
     QByteArray verb;
@@ -20,6 +21,7 @@ struct TRestRequest
     QByteArray body;
     QByteArray accept;
     THttpBodySink* sink = nullptr;
+    QString subject;
 };
 
 // How one of several requests sent together ended: the body of a successful answer (empty with a sink),

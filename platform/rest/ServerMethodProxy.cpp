@@ -12,6 +12,12 @@ namespace {
 
 const QString InvalidAnswer = QStringLiteral("Die Antwort des Servers ist ungültig.");
 
+// The arguments that name tables: the only ones the log shows of a request.
+bool NamesTables(const TServerMethodCommand::TParam& AParam)
+{
+    return AParam.name == QLatin1String("ATableName") || AParam.name == QLatin1String("ASelectedTables");
+}
+
 } // namespace
 
 QByteArray TServerMethodProxy::EncodeSegment(const QVariant& AText)
@@ -40,11 +46,14 @@ TRestRequest TServerMethodProxy::Request(const TServerMethodCommand& ACommand,
     QByteArray path = method.toUtf8().replace('"', "%22") + '/';
 
     QJsonArray bodyValues;
+    QString subject;
     qsizetype argument = 0;
     for (const TServerMethodCommand::TParam& param : ACommand.params) {
         if (param.isReturn)
             continue;
         const QVariant value = AArguments.value(argument++);
+        if (NamesTables(param))
+            subject = value.toString();
         const bool inBody =
             ACommand.verb == "POST" &&
             (param.type == TServerMethodCommand::TParamType::JsonValue || !bodyValues.isEmpty());
@@ -62,7 +71,7 @@ TRestRequest TServerMethodProxy::Request(const TServerMethodCommand& ACommand,
         body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), bodyValues}})
                    .toJson(QJsonDocument::Compact);
 
-    return {ACommand.verb, path, body, AAccept, ASink};
+    return {ACommand.verb, path, body, AAccept, ASink, subject};
 }
 
 QJsonArray TServerMethodProxy::Call(const TServerMethodCommand& ACommand, const QList<QVariant>& AArguments,

@@ -217,14 +217,14 @@ private slots:
         QCOMPARE(child<QLineEdit>("E_Pass")->text(), QStringLiteral("typed"));
     }
 
-    void menuOffersFiveEntries()
+    void menuOffersFivePagesAndTheAbout()
     {
         showWindow();
         auto* list = child<QListWidget>("ListBox1");
-        QCOMPARE(list->count(), 6);
-        const QStringList texts = {"Home",    "Downloads",     "Kunden",
-                                   "Updates", "Einstellungen", "M6_CustomerOverview"};
-        for (int i = 0; i < 6; ++i) {
+        QCOMPARE(list->count(), 7);
+        const QStringList texts = {"Home",          "Downloads",           "Kunden",        "Updates",
+                                   "Einstellungen", "M6_CustomerOverview", "Über ZQConnect"};
+        for (int i = 0; i < 7; ++i) {
             QCOMPARE(list->item(i)->text(), texts[i]);
             QCOMPARE(list->item(i)->isHidden(), i == 5);
             QCOMPARE(list->item(i)->icon().isNull(), i == 5);

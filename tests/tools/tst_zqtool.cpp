@@ -107,11 +107,28 @@ private slots:
         QCOMPARE(runTool({"config", "write", path, "--last-tab", "-1"}).exitCode, 0);
         const TToolRun shown = runTool({"config", "show", path});
         QCOMPARE(shown.exitCode, 0);
-        QCOMPARE(shown.output,
-                 QByteArray(
-                     "{\"username\":\"m\\u00FCller@zq.de\",\"password\":\"pw\",\"pathDownloadversions\":\"\","
-                     "\"saveLoginData\":true,\"lastTabIndex\":-1}"
-                     "\n"));
+        QCOMPARE(shown.output, QByteArray("{\"username\":\"m\\u00FCller@zq.de\",\"password\":\"********\","
+                                          "\"pathDownloadversions\":\"\",\"saveLoginData\":true,"
+                                          "\"lastTabIndex\":-1}\n"
+                                          "password: in this file\n"));
+        // The password itself only when asked for by name.
+        QCOMPARE(runTool({"config", "show-password", path}).output, QByteArray("pw\n"));
+    }
+
+    void configShowSaysWhereThePasswordLives()
+    {
+        const QString path = FDir.filePath(QStringLiteral("keyring.conf"));
+        TZQCConfig config(path);
+        config.ConfigFile().SetUsername(QStringLiteral("anna@zq.de"));
+        config.ConfigFile().SetPasswordInKeyring(true);
+        config.SaveConfigfile();
+        QVERIFY(runTool({"config", "show", path})
+                    .output.endsWith("password: in the desktop's keyring (service \"ZQConnect\", key "
+                                     "\"anna@zq.de\")\n"));
+        // Tests reach no session bus: the keyring does not answer.
+        const TToolRun asked = runTool({"config", "show-password", path});
+        QCOMPARE(asked.exitCode, 2);
+        QVERIFY2(asked.error.contains("keyring does not answer"), asked.error.constData());
     }
 
     void proxyWriteAndShow()

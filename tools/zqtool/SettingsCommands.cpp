@@ -1,5 +1,6 @@
 #include "config/CryptTools.h"
 #include "config/MyProxyConf.h"
+#include "config/SecretStore.h"
 #include "config/SettingsFile.h"
 #include "config/ZQCConfig.h"
 #include "tools/zqtool/Commands.h"
@@ -32,12 +33,40 @@ TRecord recordOf(const QString& APath, const QString& AWhat)
     return *record;
 }
 
+TZQCConfigFile configRecord(const TToolArgs& AArgs)
+{
+    return recordOf<TZQCConfigFile>(AArgs.positional(1, QLatin1String(TZQCConfig::FileName)),
+                                    QStringLiteral("configuration record"));
+}
+
+// The record with its password masked, and where the password lives.
 void showConfig(const TToolArgs& AArgs)
 {
-    const QString path = AArgs.positional(1, QLatin1String(TZQCConfig::FileName));
-    ZQToolCommands::writeStandardOutput(
-        recordOf<TZQCConfigFile>(path, QStringLiteral("configuration record")).ToJsonText() +
-        QLatin1Char('\n'));
+    TZQCConfigFile record = configRecord(AArgs);
+    QString place = QStringLiteral("none saved");
+    if (record.PasswordInKeyring())
+        place = QStringLiteral("in the desktop's keyring (service \"%1\", key \"%2\")")
+                    .arg(QLatin1String(SecretStore::Service), record.Username());
+    else if (!record.Password().isEmpty())
+        place = QStringLiteral("in this file");
+    if (!record.Password().isEmpty())
+        record.SetPassword(QStringLiteral("********"));
+    ZQToolCommands::writeStandardOutput(record.ToJsonText() + QStringLiteral("\npassword: ") + place +
+                                        QLatin1Char('\n'));
+}
+
+// The saved password itself, wherever it lives: only when asked for by name.
+void showConfigPassword(const TToolArgs& AArgs)
+{
+    const TZQCConfigFile record = configRecord(AArgs);
+    QString password = record.Password();
+    if (record.PasswordInKeyring()) {
+        const SecretStore::TReadResult read = SecretStore::Read(record.Username());
+        if (read.outcome == SecretStore::TOutcome::Unavailable)
+            throw EZQError(QStringLiteral("the desktop's keyring does not answer"));
+        password = read.secret;
+    }
+    ZQToolCommands::writeStandardOutput(password + QLatin1Char('\n'));
 }
 
 void writeConfig(const TToolArgs& AArgs)
@@ -80,13 +109,13 @@ void writeProxy(const TToolArgs& AArgs)
 }
 
 // "show" or "write"; show takes no options.
-QString subcommand(const TToolArgs& AArgs, const char* AUsage)
+QString subcommand(const TToolArgs& AArgs, const QStringList& AActions, const char* AUsage)
 {
     const QString action = AArgs.positional(0);
-    if (action != QLatin1String("show") && action != QLatin1String("write"))
+    if (!AActions.contains(action))
         throw EZQError(QStringLiteral("usage: %1").arg(QLatin1String(AUsage)));
-    if (action == QLatin1String("show") && AArgs.hasOptions())
-        throw EZQError(QStringLiteral("show takes no options"));
+    if (action.startsWith(QLatin1String("show")) && AArgs.hasOptions())
+        throw EZQError(QStringLiteral("%1 takes no options").arg(action));
     return action;
 }
 
@@ -97,8 +126,13 @@ namespace ZQToolCommands {
 void config(const QStringList& AWords)
 {
     const TToolArgs args(AWords, {"username", "password", "save-login", "last-tab"}, 2);
-    if (subcommand(args, "zqtool config show|write [FILE] [options]") == QLatin1String("show"))
+    const QString action =
+        subcommand(args, {QStringLiteral("show"), QStringLiteral("show-password"), QStringLiteral("write")},
+                   "zqtool config show|show-password|write [FILE] [options]");
+    if (action == QLatin1String("show"))
         showConfig(args);
+    else if (action == QLatin1String("show-password"))
+        showConfigPassword(args);
     else
         writeConfig(args);
 }
@@ -106,7 +140,8 @@ void config(const QStringList& AWords)
 void proxy(const QStringList& AWords)
 {
     const TToolArgs args(AWords, {"host", "port", "username", "password"}, 2);
-    if (subcommand(args, "zqtool proxy show|write [FILE] [options]") == QLatin1String("show")) {
+    if (subcommand(args, {QStringLiteral("show"), QStringLiteral("write")},
+                   "zqtool proxy show|write [FILE] [options]") == QLatin1String("show")) {
         const QString path = args.positional(1, defaultProxyPath());
         writeStandardOutput(recordOf<TMyProxyConf>(path, QStringLiteral("proxy settings")).ToJsonText() +
                             QLatin1Char('\n'));

@@ -8,6 +8,7 @@
 #include "update/UpdateNames.h"
 #include "update/UpdaterParams.h"
 #include "update/VersionScan.h"
+#include "util/Log.h"
 #include "util/MyTools.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
@@ -21,7 +22,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -151,9 +151,9 @@ void TZQConnector::LoadProxyConfig()
         // reported below like a damaged file
     }
     if (!FProxyFileReported)
-        std::fprintf(stderr,
-                     "ZQConnect: %s ist nicht lesbar; die Proxy-Einstellungen bleiben, wie sie waren.\n",
-                     qUtf8Printable(QDir::toNativeSeparators(path)));
+        qCWarning(zqUpdate).noquote()
+            << QStringLiteral("%1 ist nicht lesbar; die Proxy-Einstellungen bleiben, wie sie waren.")
+                   .arg(QDir::toNativeSeparators(path));
     FProxyFileReported = true;
 }
 
@@ -175,8 +175,10 @@ bool TZQConnector::UpdateAvailable()
     const bool copyLookedAt = ReplacesItself() && UpdaterAtHand();
     if (copyLookedAt) {
         const QString fetchedBefore = NewerSignedCopy();
-        if (!fetchedBefore.isEmpty())
+        if (!fetchedBefore.isEmpty()) {
+            qCInfo(zqUpdate).noquote() << "a program fetched before is handed over:" << fetchedBefore;
             return ApplyUpdate(fetchedBefore);
+        }
     }
     FCheckDone = false;
     FCheck.reset(QThread::create([this, copyLookedAt] { FOutcome = Check(copyLookedAt); }));
@@ -188,9 +190,12 @@ bool TZQConnector::UpdateAvailable()
     FCheck->start();
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     FStartWait = nullptr;
-    if (!FCheckDone)
+    if (!FCheckDone) {
+        qCInfo(zqUpdate) << "the start goes on while the check runs";
         return false; // the check goes on; LateCheckEnded tells what it found
+    }
     FNewerVersion = FOutcome.newerVersion;
+    LogOutcome();
     return !FOutcome.handOver.isEmpty() && ApplyUpdate(FOutcome.handOver);
 }
 
@@ -204,9 +209,20 @@ void TZQConnector::CheckFinished()
     // Too late to hand over: the program runs already. The fetched file waits in the update folder, where
     // the next start finds it.
     FNewerVersion = FOutcome.newerVersion;
+    LogOutcome();
     if (!FOutcome.handOver.isEmpty())
         FReadyVersion = TMyToolsEXE::getVersionNR(FOutcome.handOver, false);
     emit LateCheckEnded();
+}
+
+void TZQConnector::LogOutcome() const
+{
+    if (!FOutcome.handOver.isEmpty())
+        qCInfo(zqUpdate).noquote() << "newer program to hand over:" << FOutcome.handOver;
+    else if (!FOutcome.newerVersion.isEmpty())
+        qCInfo(zqUpdate).noquote() << "newer version published:" << FOutcome.newerVersion;
+    else
+        qCInfo(zqUpdate) << "no newer program";
 }
 
 TZQConnector::TCheckOutcome TZQConnector::Check(bool ACopyLookedAt)
@@ -223,7 +239,7 @@ TZQConnector::TCheckOutcome TZQConnector::Check(bool ACopyLookedAt)
         return {FetchPublishedUpdate(), QString()};
     } catch (const EZQError& error) {
         // Nothing the user could change: one line, and the program goes on as it is.
-        std::fprintf(stderr, "ZQConnect: %s\n", qUtf8Printable(error.Message()));
+        qCWarning(zqUpdate).noquote() << error.Message();
         return {};
     }
 }
@@ -271,8 +287,10 @@ QList<TZQDirectDownloadFile> TZQConnector::NewerPublished(TDownloadRun& ARun)
     } catch (const EZQError&) {
         return {}; // not a download list: the start goes on
     }
-    if (!list)
+    if (!list) {
+        qCInfo(zqUpdate) << "no download list";
         return {};
+    }
     const QString exeName = ExeName();
     // Key against key: the list names versions by their keys.
     const TFileVersion floor = AsInVersionKey(ProgramFloor());
@@ -352,8 +370,8 @@ bool TZQConnector::IsSignedProgram(const QString& APath, const QString& AProgram
     if (reason.isEmpty())
         return true;
     // Nothing the user could change: one line, and the program starts as it is.
-    std::fprintf(stderr, "ZQConnect: %s wird nicht installiert: %s.\n",
-                 qUtf8Printable(QDir::toNativeSeparators(APath)), qUtf8Printable(reason));
+    qCWarning(zqUpdate).noquote()
+        << QStringLiteral("%1 wird nicht installiert: %2.").arg(QDir::toNativeSeparators(APath), reason);
     return false;
 }
 
@@ -424,8 +442,8 @@ std::unique_ptr<TDownloadRun> TZQConnector::CheckRun() const
 bool TZQConnector::IsSignedUpdater(const QString& APath)
 {
     if (TMyToolsEXE::getVersion(APath) < NewestRun(QLatin1String(UpdaterFileName))) {
-        std::fprintf(stderr, "ZQConnect: %s wird nicht installiert: älter als %s.\n",
-                     qUtf8Printable(QDir::toNativeSeparators(APath)), UpdaterFileName);
+        qCWarning(zqUpdate).noquote() << QStringLiteral("%1 wird nicht installiert: älter als %2.")
+                                             .arg(QDir::toNativeSeparators(APath), UpdaterFileName);
         return false;
     }
     return IsSignedProgram(APath, QLatin1String(UpdaterFileName));
@@ -489,9 +507,9 @@ bool TZQConnector::ZQUpdaterRunUpdate(const QString& APathUpdateFile)
     params.FPathUpdate = PathUpdate();
     if (!EnsureUpdaterPresent()) {
         // Nothing the user could change: one line, no message box, and the program starts as it is.
-        std::fprintf(stderr,
-                     "ZQConnect: %s ist nicht vorhanden; das Update %s wird später erneut versucht.\n",
-                     UpdaterFileName, qUtf8Printable(QDir::toNativeSeparators(APathUpdateFile)));
+        qCWarning(zqUpdate).noquote()
+            << QStringLiteral("%1 ist nicht vorhanden; das Update %2 wird später erneut versucht.")
+                   .arg(UpdaterFileName, QDir::toNativeSeparators(APathUpdateFile));
         return false;
     }
     FStartProcess(UpdaterPath(),

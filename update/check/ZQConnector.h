@@ -94,6 +94,7 @@ private:
     // The check itself, on a thread of its own: the updater, the update folder (unless ACopyLookedAt says
     // the start has looked there already), the download list.
     TCheckOutcome Check(bool ACopyLookedAt);
+    void LogOutcome() const;
     void CheckFinished();
     // The newest copy in the update folder when it is newer than ProgramFloor and signed; empty otherwise.
     QString NewerSignedCopy();

@@ -1,0 +1,71 @@
+#include "util/Log.h"
+#include "util/LogFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The log on disk: what goes in without "--verbose", and that it is kept to a few files of bounded size.
+class TestLogFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FState;
+
+    static QByteArray content(const QString& APath)
+    {
+        QFile file(APath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_STATE_HOME", FState.path().toUtf8());
+        // The messages go to the file alone, not to the test's output as well.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        LogFile::Start(false);
+        QCOMPARE(LogFile::Path(), FState.filePath(QStringLiteral("ZQConnect/zqconnect.log")));
+    }
+
+    void withoutVerboseOnlyWarningsAndErrorsGoIn()
+    {
+        qCInfo(zqRest) << "an answer";
+        qCDebug(zqUpdate) << "a decision";
+        qInfo() << "chatter";
+        qCWarning(zqUi) << "a message the user saw";
+        qWarning() << "a warning";
+        const QByteArray log = content(LogFile::Path());
+        QVERIFY(!log.contains("an answer"));
+        QVERIFY(!log.contains("a decision"));
+        QVERIFY(!log.contains("chatter"));
+        QVERIFY(log.contains(" W zq.ui: a message the user saw\n"));
+        QVERIFY(log.contains(" W default: a warning\n"));
+        QCOMPARE(QFile::permissions(LogFile::Path()) & (QFile::ReadOther | QFile::ReadGroup), 0);
+    }
+
+    void aLongLogIsKeptInThreeFilesAtMost()
+    {
+        const QString line(1000, QLatin1Char('x'));
+        const int lines = int(3.5 * LogFile::MaxBytes / line.size());
+        for (int i = 0; i < lines; ++i)
+            qCWarning(zqRest).noquote() << i << line;
+        QVERIFY(QFileInfo::exists(LogFile::Path() + QStringLiteral(".1")));
+        QVERIFY(QFileInfo::exists(LogFile::Path() + QStringLiteral(".2")));
+        QVERIFY(!QFileInfo::exists(LogFile::Path() + QStringLiteral(".3")));
+        for (const QString& suffix : {QString(), QStringLiteral(".1"), QStringLiteral(".2")})
+            QVERIFY(QFileInfo(LogFile::Path() + suffix).size() <= LogFile::MaxBytes + 2 * line.size());
+        // The last lines run on across the newer file's start.
+        const int asked = 1000;
+        QVERIFY(content(LogFile::Path()).count('\n') < asked);
+        const QStringList last = LogFile::LastLines(asked);
+        QCOMPARE(last.size(), asked);
+        QVERIFY(last.last().endsWith(QStringLiteral("zq.rest: %1 ").arg(lines - 1) + line));
+        QVERIFY(last.first().contains(QStringLiteral("zq.rest: %1 ").arg(lines - asked)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogFile)
+#include "tst_logfile.moc"
