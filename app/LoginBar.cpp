@@ -47,9 +47,14 @@ TLoginBar::TLoginBar(QWidget* AParent)
     bar->addWidget(crimsonLine);
     layout->addWidget(title);
     layout->addSpacing(16);
-    layout->addWidget(Named(new QLabel(QStringLiteral("E-Mail:")), "Label2"));
+    // Each label names its field for a screen reader.
+    auto* emailLabel = Named(new QLabel(QStringLiteral("E-Mail:")), "Label2");
+    emailLabel->setBuddy(E_EMail);
+    auto* passwordLabel = Named(new QLabel(QStringLiteral("Passwort:")), "Label3");
+    passwordLabel->setBuddy(E_Pass);
+    layout->addWidget(emailLabel);
     layout->addWidget(E_EMail, 2);
-    layout->addWidget(Named(new QLabel(QStringLiteral("Passwort:")), "Label3"));
+    layout->addWidget(passwordLabel);
     layout->addWidget(E_Pass, 1);
     layout->addWidget(BT_Login);
     layout->addWidget(CB_SaveLoginData);

@@ -17,6 +17,7 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/widgets/FirstControl.h"
+#include "platform/widgets/IconButton.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MultiView.h"
 #include "platform/widgets/Named.h"
@@ -28,6 +29,7 @@
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -77,6 +79,14 @@ constexpr TPageEntry PageTable[] = {
     {"P6_CustomerOverview", "M6_CustomerOverview", "M6_CustomerOverview", TMenuIcon::None, nullptr, nullptr},
 };
 constexpr int PageCount = int(std::size(PageTable));
+
+// The main window is a frame to a screen reader, as other programs' windows are, not a pane.
+QAccessibleInterface* MainWindowAccessible(const QString& AClassName, QObject* AObject)
+{
+    if (AClassName == QLatin1String("TFPageMain") && AObject && AObject->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(AObject), QAccessible::Window);
+    return nullptr;
+}
 // After the pages' entries, so that a page's index is its entry's.
 constexpr int AboutEntry = PageCount;
 
@@ -92,6 +102,11 @@ constexpr int OrgaDrawerWidth = 489;
 TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon& AServCon, QWidget* AParent)
     : QWidget(AParent), FConfig(AConfig), FConnector(AConnector), FServCon(AServCon)
 {
+    static const bool framed = [] {
+        QAccessible::installFactory(&MainWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(framed);
     setObjectName(QStringLiteral("FPageMain"));
     setWindowTitle(QStringLiteral("ZQConnect"));
     resize(849, 660);
@@ -537,10 +552,12 @@ QWidget* TFPageMain::CreateHeader()
     MasterButton->setIcon(MenuIcon(TMenuIcon::Menu));
     MasterButton->setIconSize(QSize(32, 32));
     MasterButton->setAutoRaise(true);
+    SayWhatItDoes(MasterButton, QStringLiteral("Menü"));
     BT_OrgaChange = Named(new QToolButton, "BT_OrgaChange");
     BT_OrgaChange->setIcon(MenuIcon(TMenuIcon::Organisation));
     BT_OrgaChange->setIconSize(QSize(32, 32));
     BT_OrgaChange->setAutoRaise(true);
+    SayWhatItDoes(BT_OrgaChange, QStringLiteral("Organisation wechseln"));
 
     // The label spans the whole bar so that its text is centred on the window, not between the buttons.
     auto* layout = new QGridLayout(header);
@@ -574,6 +591,7 @@ void TFPageMain::CreateMainMenu(QWidget* AHost)
     MenueMain->SetMasterButton(MasterButton);
 
     ListBox1 = Named(new QListWidget, "ListBox1");
+    ListBox1->setAccessibleName(QStringLiteral("Hauptmenü"));
     ListBox1->setIconSize(QSize(32, 32));
     ListBox1->setFrameShape(QFrame::NoFrame);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -605,6 +623,7 @@ void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
 
     auto* content = new QWidget;
     ListView1 = Named(new TListView, "ListView1");
+    ListView1->SetName(QStringLiteral("Organisationen"));
     auto* choose = Named(new QPushButton(QStringLiteral("Diese Organisation auswählen")), "Button1");
     choose->setFixedHeight(51);
     QFont chooseFont = choose->font();

@@ -29,9 +29,10 @@ set(ZQ_TEST_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zq-t
 # programs or servers started for it),
 # stamped with the project version like the program, run offscreen so that widget tests need no display.
 # The embedded browser's sandbox is off for tests, which may run as root (where Chromium refuses it); they
-# find its plugin beside the program they test.
+# find its plugin beside the program they test. WRAPPER names a script that runs the test in an environment
+# of its own (a display, a D-Bus session).
 function(add_unit_test NAME)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_LABELS)
         message(FATAL_ERROR "${NAME}: give its LABELS (unit, gui, server, process)")
     endif()
@@ -41,7 +42,7 @@ function(add_unit_test NAME)
     target_compile_definitions(${NAME} PRIVATE
         PROJECT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} PROJECT_VERSION_MINOR=${PROJECT_VERSION_MINOR}
         PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH} PROJECT_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
-    add_test(NAME ${NAME} COMMAND ${NAME})
+    add_test(NAME ${NAME} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${NAME}>)
     set_tests_properties(${NAME} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app;${ZQ_TEST_NO_SESSION_BUS}"
         LABELS "${ARG_LABELS}"

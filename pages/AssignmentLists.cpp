@@ -22,6 +22,7 @@ TAssignmentLists::TAssignmentLists(TFServCon& AServCon, const TSetup& ASetup, QW
       FLinkList(new TListView)
 {
     FCustomerList->setObjectName(QStringLiteral("LV_Customer"));
+    FCustomerList->SetName(QStringLiteral("Praxen"));
     FCustomerList->SetItemButton(FSetup.assignText, AssignColor);
     new TLinkListControlToField(FSetup.customers, CustomerName, QString(), FCustomerList, this);
     FCustomerList->OnItemButton = [this](int AIndex) {
@@ -29,6 +30,7 @@ TAssignmentLists::TAssignmentLists(TFServCon& AServCon, const TSetup& ASetup, QW
         Assign();
     };
     FLinkList->setObjectName(QStringLiteral("LV_") + FSetup.linkTable);
+    FLinkList->SetName(FSetup.linkListName);
     FLinkList->SetItemButton(FSetup.withdrawText, WithdrawColor);
     new TLinkListControlToField(FSetup.links, CustomerName, QString(), FLinkList, this);
     FLinkList->OnItemButton = [this](int AIndex) {

@@ -28,6 +28,7 @@ public:
         QString ownerColumn;    // the link table's column of the owner's id
         QString assignText;     // the left list's button, green
         QString withdrawText;   // the right list's button, brown
+        QString linkListName;   // the right list's name for a screen reader; the left one is "Praxen"
     };
 
     TAssignmentLists(TFServCon& AServCon, const TSetup& ASetup, QWidget* AParent = nullptr);

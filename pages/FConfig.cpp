@@ -62,6 +62,7 @@ QWidget* TFConfig::CreateUserList()
 {
     auto* list = new TListView;
     list->setObjectName(QStringLiteral("LV_OrgaUser"));
+    list->SetName(QStringLiteral("Mitarbeiter"));
     list->setFixedWidth(ListWidth);
     new TLinkListControlToField(orgauser, QStringLiteral("name"), QString(), list, this);
     return list;
@@ -93,6 +94,8 @@ QWidget* TFConfig::CreateAccountArea()
     E_Password = new QLineEdit;
     E_Password->setObjectName(QStringLiteral("E_Password"));
     E_Password->setEchoMode(QLineEdit::Password);
+    // Its label stands beside the row of field and button.
+    E_Password->setAccessibleName(QStringLiteral("Passwort"));
     auto* savePassword = new QPushButton(QStringLiteral("Passwort speichern"));
     savePassword->setObjectName(QStringLiteral("BT_SavePassword"));
     connect(savePassword, &QPushButton::clicked, this,
@@ -113,7 +116,8 @@ QWidget* TFConfig::CreateAssignmentArea()
 {
     FAssignments = new TAssignmentLists(
         FServCon, {customer, concustomeruser, orgauser, TableConcustomeruser, QStringLiteral("orgauser_id"),
-                   QStringLiteral("Recht geben"), QStringLiteral("Recht enziehen")});
+                   QStringLiteral("Recht geben"), QStringLiteral("Recht enziehen"),
+                   QStringLiteral("Verwaltete Praxen")});
     LayMainPraxuser =
         PageParts::Column(QStringLiteral("Folgender Account darf diese Praxen verwalten"), FAssignments);
     LayMainPraxuser->setObjectName(QStringLiteral("LayMainPraxuser"));

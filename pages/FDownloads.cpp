@@ -7,6 +7,7 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/data/DataTable.h"
+#include "platform/widgets/IconButton.h"
 #include "platform/widgets/ListView.h"
 #include "server/OrgaFileQuery.h"
 #include "server/ServerConnection.h"
@@ -85,13 +86,15 @@ QWidget* TFDownloads::CreateBottomBar()
     auto* chooseFolder = new QToolButton;
     chooseFolder->setObjectName(QStringLiteral("BT_ChooseFolder"));
     chooseFolder->setText(QStringLiteral("…"));
-    chooseFolder->setToolTip(QStringLiteral("Ordner wählen"));
+    SayWhatItDoes(chooseFolder, QStringLiteral("Ordner wählen"));
     connect(chooseFolder, &QToolButton::clicked, this, HandlerGuard::Guarded([this] { ChooseFolder(); }));
     BT_Download = new QPushButton(QStringLiteral("Download"));
     BT_Download->setObjectName(QStringLiteral("BT_Download"));
     connect(BT_Download, &QPushButton::clicked, this,
             HandlerGuard::Guarded(this, &TFDownloads::BT_DownloadClick));
-    layout->addWidget(new QLabel(QStringLiteral("Downloadordner:")));
+    auto* folderLabel = new QLabel(QStringLiteral("Downloadordner:"));
+    folderLabel->setBuddy(E_PathDownload);
+    layout->addWidget(folderLabel);
     layout->addWidget(E_PathDownload, 1);
     layout->addWidget(chooseFolder);
     layout->addWidget(BT_Download);

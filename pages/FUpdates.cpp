@@ -9,6 +9,7 @@
 #include "platform/bind/DataSetFollower.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/data/DataTable.h"
+#include "platform/widgets/IconButton.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MyComboBox.h"
 #include "server/OrgaFileQuery.h"
@@ -80,7 +81,7 @@ QWidget* TFUpdates::CreateUpdateBar()
     auto* remove = new QToolButton;
     remove->setObjectName(QStringLiteral("BT_DeleteUpdate"));
     remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    remove->setToolTip(QStringLiteral("Update löschen"));
+    SayWhatItDoes(remove, QStringLiteral("Update löschen"));
     connect(remove, &QToolButton::clicked, this,
             HandlerGuard::Guarded(this, &TFUpdates::BT_DeleteUpdateClick));
 
@@ -112,6 +113,8 @@ QWidget* TFUpdates::CreateNewUpdateForm()
     CB_Date->setCalendarPopup(true);
     CB_forholeorga = new QCheckBox(ForAllCustomers);
     CB_forholeorga->setObjectName(QStringLiteral("CB_forholeorga"));
+    // Named by its row of the form: the mark of the update shown above carries the same text.
+    CB_forholeorga->setAccessibleName(QStringLiteral("4. Für alle Kunden freigeben"));
     BT_CreateUpdate = new QPushButton(QStringLiteral("Update erzeugen und freigeben"));
     BT_CreateUpdate->setObjectName(QStringLiteral("BT_CreateUpdate"));
     connect(BT_CreateUpdate, &QPushButton::clicked, this,
@@ -129,9 +132,10 @@ QWidget* TFUpdates::CreateNewUpdateForm()
 
 QWidget* TFUpdates::CreateCustomerArea()
 {
-    FReleases = new TAssignmentLists(FServCon, {Customer, Conupversionpraxis, Updateversion,
-                                                TableConupversionpraxis, QStringLiteral("updateversion_id"),
-                                                QStringLiteral("freigeben"), QStringLiteral("entfernen")});
+    FReleases =
+        new TAssignmentLists(FServCon, {Customer, Conupversionpraxis, Updateversion, TableConupversionpraxis,
+                                        QStringLiteral("updateversion_id"), QStringLiteral("freigeben"),
+                                        QStringLiteral("entfernen"), QStringLiteral("Freigegebene Praxen")});
     L_Kunden = PageParts::Column(QStringLiteral("für die folgende Praxen freigegeben"), FReleases);
     L_Kunden->setObjectName(QStringLiteral("L_Kunden"));
     return L_Kunden;

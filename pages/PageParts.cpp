@@ -2,6 +2,7 @@
 
 #include "platform/bind/BindSource.h"
 #include "platform/data/DataTable.h"
+#include "platform/widgets/ListView.h"
 #include "util/ZQError.h"
 
 #include <QFrame>
@@ -39,7 +40,13 @@ QWidget* Column(const QString& AHeading, QWidget* AContent)
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Heading(AHeading));
+    QLabel* heading = Heading(AHeading);
+    // The heading names what it stands over, for a screen reader.
+    if (auto* list = qobject_cast<TListView*>(AContent))
+        list->SetName(AHeading);
+    else
+        heading->setBuddy(AContent);
+    layout->addWidget(heading);
     layout->addWidget(AContent, 1);
     // Takes the room of hidden content, so that the heading stays at the top.
     layout->addStretch(0);

@@ -13,7 +13,8 @@ namespace PageParts {
 QLabel* Heading(const QString& AText);
 // A bar with a title at its left and AControl (a navigator, a button) at its right end.
 QWidget* TitleBar(const QString& ATitle, QWidget* AControl);
-// A column: a heading over its content (a list with its search box, a memo, an area).
+// A column: a heading over its content (a list with its search box, a memo, an area), which it names for a
+// screen reader.
 QWidget* Column(const QString& AHeading, QWidget* AContent);
 
 // Whether the source holds an open table with rows.

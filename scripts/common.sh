@@ -13,6 +13,7 @@ ZQ_PACKAGES=(
     curl tinyproxy-bin python3 clang-14 libclang-rt-14-dev
     lintian desktop-file-utils appstream man-db
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools dbus
+    at-spi2-core python3-pyatspi
 )
 
 zq_install_packages() {

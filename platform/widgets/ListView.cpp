@@ -1,6 +1,7 @@
 #include "platform/widgets/ListView.h"
 
 #include "platform/widgets/ListItemsModel.h"
+#include "platform/widgets/ListViewAccessible.h"
 #include "util/HandlerGuard.h"
 
 #include <QKeyEvent>
@@ -86,11 +87,20 @@ private:
     TListView* FList;
 };
 
+// The view is the list's child from the start (after the search box, which keeps the focus first): a
+// screen reader's first look at it, which may come while it is made, finds the list it belongs to and so
+// its items' buttons.
+QListView* MakeView(TListView* AList)
+{
+    ListViewAccessible::Install();
+    return new QListView(AList);
+}
+
 } // namespace
 
 TListView::TListView(QWidget* AParent)
-    : QWidget(AParent), FSearch(new QLineEdit), FView(new QListView), FItems(new TListItemsModel(this)),
-      FShown(new QSortFilterProxyModel(this))
+    : QWidget(AParent), FSearch(new QLineEdit(this)), FView(MakeView(this)),
+      FItems(new TListItemsModel(this)), FShown(new QSortFilterProxyModel(this))
 {
     FSearch->setPlaceholderText(QStringLiteral("Suchen"));
     FShown->setSourceModel(FItems);
@@ -164,8 +174,7 @@ bool TListView::eventFilter(QObject* AWatched, QEvent* AEvent)
         const int key = static_cast<QKeyEvent*>(AEvent)->key();
         const QModelIndex current = FView->currentIndex();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()) {
-            if (OnItemButton)
-                HandlerGuard::Run([this, current] { OnItemButton(FShown->mapToSource(current).row()); });
+            PressItemButton(current);
             return true;
         }
     }
@@ -178,9 +187,21 @@ bool TListView::eventFilter(QObject* AWatched, QEvent* AEvent)
     const QModelIndex index = FView->indexAt(position);
     if (!index.isValid() || !ItemButtonRect(FView->visualRect(index)).contains(position))
         return QWidget::eventFilter(AWatched, AEvent);
-    if (AEvent->type() == QEvent::MouseButtonRelease && OnItemButton)
-        HandlerGuard::Run([this, index] { OnItemButton(FShown->mapToSource(index).row()); });
+    if (AEvent->type() == QEvent::MouseButtonRelease)
+        PressItemButton(index);
     return true;
+}
+
+void TListView::PressItemButton(const QModelIndex& AShown)
+{
+    if (OnItemButton && AShown.isValid())
+        HandlerGuard::Run([this, AShown] { OnItemButton(FShown->mapToSource(AShown).row()); });
+}
+
+void TListView::SetName(const QString& AName)
+{
+    FView->setAccessibleName(AName);
+    FSearch->setAccessibleName(AName + QStringLiteral(" suchen"));
 }
 
 void TListView::SetItemButton(const QString& AText, const QColor& AColor)

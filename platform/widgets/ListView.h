@@ -31,6 +31,8 @@ public:
     const QColor& ItemButtonColor() const { return FItemButtonColor; }
     // Told when the user presses an item's button, with the item's index.
     std::function<void(int AIndex)> OnItemButton;
+    // Presses the button of the shown item AShown (an index of View()'s model), as a click on it does.
+    void PressItemButton(const QModelIndex& AShown);
     // Where an item's button is, for a shown item's rectangle: wide enough for its text.
     QRect ItemButtonRect(const QRect& AItem) const;
 
@@ -39,6 +41,8 @@ public:
     // The index of the highlighted item among all items; -1 when none is.
     int CurrentItem() const;
     QLineEdit* SearchBox() const { return FSearch; }
+    // The name a screen reader gives the list ("Kunden") and its search box ("Kunden suchen").
+    void SetName(const QString& AName);
     QListView* View() const { return FView; }
 
 protected:

@@ -3,6 +3,7 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/DataSetFollower.h"
 #include "platform/data/DataTable.h"
+#include "platform/widgets/IconButton.h"
 #include "util/HandlerGuard.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ TNavigator::TNavigator(QWidget* AParent) : QWidget(AParent)
         auto* button = new QToolButton;
         button->setObjectName(QLatin1String(look.name));
         button->setIcon(style()->standardIcon(look.icon));
-        button->setToolTip(QString::fromUtf8(look.tip));
+        SayWhatItDoes(button, QString::fromUtf8(look.tip));
         button->setAutoRaise(true);
         layout->addWidget(button);
         const TButton kind = look.button;

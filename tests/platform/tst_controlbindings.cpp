@@ -5,6 +5,7 @@
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/MessageBoxCatcher.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -229,6 +230,39 @@ private slots:
         QVERIFY(chosen.isEmpty());
         QTest::mouseClick(list.View()->viewport(), Qt::LeftButton, {}, item.topLeft() + QPoint(10, 5));
         QCOMPARE(chosen, QList<int>{1});
+    }
+
+    // A screen reader sees the shown items, each with its button as an action under the button's text.
+    void itemButtonsAreActionsOfTheItemsForAScreenReader()
+    {
+        TListView list;
+        list.SetName(QStringLiteral("Dateien"));
+        list.SetListItems(
+            {{"ZQPraxisSetup.exe", "5.2.0"}, {"ZQLaborClient.zip", "2.0.3"}, {"Labor.pdf", ""}});
+        list.SetItemButton(QStringLiteral("+"));
+        QList<int> pressed;
+        list.OnItemButton = [&](int AIndex) {
+            pressed << AIndex;
+        };
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.SearchBox()->setText(QStringLiteral("labor"));
+        QAccessibleInterface* items = QAccessible::queryAccessibleInterface(list.View());
+        QCOMPARE(items->text(QAccessible::Name), QStringLiteral("Dateien"));
+        QCOMPARE(items->childCount(), 2);
+        QAccessibleInterface* second = items->child(1);
+        QCOMPARE(second->role(), QAccessible::ListItem);
+        QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Labor.pdf"));
+        QCOMPARE(second->parent(), items);
+        QCOMPARE(items->indexOfChild(second), 1);
+        QVERIFY(second->actionInterface()->actionNames().contains(QStringLiteral("+")));
+        second->actionInterface()->doAction(QStringLiteral("+"));
+        QCOMPARE(pressed, QList<int>{2});
+        // Another search shows other rows: the items follow them.
+        list.SearchBox()->setText(QStringLiteral("setup"));
+        QCOMPARE(items->childCount(), 1);
+        QCOMPARE(items->child(0)->text(QAccessible::Name), QStringLiteral("ZQPraxisSetup.exe"));
+        QVERIFY(items->child(1) == nullptr);
     }
 };
 
