@@ -3,6 +3,7 @@
 #include "download/DownList.h"
 #include "download/DownloadRun.h"
 #include "download/DownloadServer.h"
+#include "platform/widgets/IconButton.h"
 #include "platform/widgets/Named.h"
 #include "util/HandlerGuard.h"
 #include "util/SystemTools.h"
@@ -57,6 +58,8 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
         bar->setRange(0, BarSteps);
         bar->setTextVisible(false);
     }
+    ProgressBar->setAccessibleName(QStringLiteral("Fortschritt der Datei"));
+    ProgressBarALL->setAccessibleName(QStringLiteral("Fortschritt aller Dateien"));
     auto* down = new QVBoxLayout(P1_Down);
     down->addWidget(lblHeaderText);
     down->addWidget(LabelFilename);
@@ -66,14 +69,16 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
     P2_Finish = Named(new QWidget, "P2_Finish");
     BT_OpenFolder =
         Named(new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString()), "BT_OpenFolder");
-    BT_OpenFolder->setToolTip(QStringLiteral("Ordner öffnen"));
+    SayWhatItDoes(BT_OpenFolder, QStringLiteral("Ordner öffnen"));
     BT_Close =
         Named(new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()), "BT_Close");
-    BT_Close->setToolTip(QStringLiteral("Schließen"));
+    SayWhatItDoes(BT_Close, QStringLiteral("Schließen"));
     Memo1 = Named(new QPlainTextEdit, "Memo1");
     Memo1->setReadOnly(true);
+    Memo1->setAccessibleName(QStringLiteral("Verlauf"));
     ME_Error = Named(new QPlainTextEdit, "ME_Error");
     ME_Error->setReadOnly(true);
+    ME_Error->setAccessibleName(QStringLiteral("Fehler"));
     ME_Error->setFixedHeight(ErrorListHeight);
     ME_Error->hide(); // shown when a run ended with errors
     auto* buttons = new QHBoxLayout;
@@ -105,6 +110,8 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
     };
     FRun->OnFileStarted = [this](const QString& AText) {
         LabelFilename->setText(AText);
+        // The bar names the file it shows, for a screen reader.
+        ProgressBar->setAccessibleName(QStringLiteral("Fortschritt: ") + AText);
     };
     FRun->OnProgress = [this](qint64 AFileDone, qint64 AFileSize, qint64 ARunDone, qint64 ARunSize) {
         ShowProgress(AFileDone, AFileSize, ARunDone, ARunSize);

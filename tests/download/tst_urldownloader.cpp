@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -123,6 +124,9 @@ private slots:
         QCOMPARE(log(window), "Starte neuen Datei-Download nach " + folder.path() +
                                   "/zweiter.txt\nDownload erfolgreich abgeschlossen");
         QCOMPARE(window.findChild<QLabel*>("LabelFilename")->text(), "Datei 1 von 1 - Datei:  zweiter.txt");
+        // A screen reader hears which file the bar stands for.
+        QCOMPARE(window.findChild<QProgressBar*>("ProgressBar")->accessibleName(),
+                 "Fortschritt: Datei 1 von 1 - Datei:  zweiter.txt");
         QCOMPARE(window.CountFiles(), 1);
     }
 
