@@ -6,6 +6,7 @@
 #include "app/MenuIcons.h"
 #include "app/NoticeBar.h"
 #include "app/ServerWait.h"
+#include "app/WindowPlace.h"
 #include "config/SavedLogin.h"
 #include "config/ZQCConfig.h"
 #include "model/ZQParams.h"
@@ -36,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -126,9 +128,16 @@ TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon&
             HandlerGuard::Guarded(this, &TFPageMain::ShowWindowTitle));
     connect(&FServCon, &TFServCon::OwnCredentialsChanged, this,
             HandlerGuard::Guarded(this, &TFPageMain::OwnCredentialsChanged));
-    // Also before the login, where support is asked for most.
+    // The keys users expect of a desktop program; F1 also before the login, where support is asked for most.
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
             HandlerGuard::Guarded(this, &TFPageMain::ShowAbout));
+    // Ctrl+Q as named: the standard key "Quit" has none where the desktop follows Windows keys.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+            HandlerGuard::Guarded(this, &TFPageMain::RefreshPage));
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
+            HandlerGuard::Guarded(this, &TFPageMain::FocusSearch));
     // A call that takes longer than a moment shows what it loads and offers to cancel it.
     new TFServerWait(
         FServCon.RestCon(), [this] { return L_Main->isVisible() ? L_Header->text() : QString(); }, this);
@@ -236,6 +245,7 @@ bool TFPageMain::MayLeavePage()
 
 void TFPageMain::FormClose()
 {
+    WindowPlace::Keep(*this);
     FHomePage->DestroyBrowser();
     FConfig.SaveConfigfile();
 }
@@ -327,6 +337,26 @@ void TFPageMain::LoadFramePage()
     } catch (...) {
         P_LoadFailed->show();
         throw;
+    }
+}
+
+void TFPageMain::RefreshPage()
+{
+    // What the page is editing goes to the server first, or the user chooses to go on with it.
+    if (FConnected && FCurrentFrame && MayLeavePage())
+        BT_ReloadClick();
+}
+
+void TFPageMain::FocusSearch()
+{
+    if (!FConnected)
+        return;
+    for (TListView* list : Pager->currentWidget()->findChildren<TListView*>()) {
+        if (list->isVisible()) {
+            list->SearchBox()->setFocus(Qt::ShortcutFocusReason);
+            list->SearchBox()->selectAll();
+            return;
+        }
     }
 }
 

@@ -95,6 +95,10 @@ private:
     // Binds and loads the current page; when a load fails, the page says so and offers to load again.
     void LoadFramePage();
     void BT_ReloadClick();
+    // F5: loads the current page's tables again.
+    void RefreshPage();
+    // Ctrl+F: to the current page's search box.
+    void FocusSearch();
     void MenueStartShowing();
     void MenueStartHiding();
 

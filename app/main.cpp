@@ -1,4 +1,5 @@
 #include "app/PageMain.h"
+#include "app/WindowPlace.h"
 #include "app/ZQApplication.h"
 #include "config/ZQCConfig.h"
 #include "server/ServerConnection.h"
@@ -35,6 +36,6 @@ int main(int argc, char* argv[])
     TZQConnector connector;
     TFServCon servCon{connector.MyProxy()};
     TFPageMain window(config, connector, servCon);
-    window.showMaximized();
+    WindowPlace::Show(window);
     return application.exec();
 }

@@ -20,8 +20,8 @@ function(zq_stamp_version TARGET)
     target_include_directories(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# No test reaches the desktop's session bus, and so no test touches the user's keyring; the tests of the
-# keyring bring a bus of their own.
+# No test reaches the desktop's session bus, and so no test touches the user's keyring (the tests of the
+# keyring bring a bus of their own); the user's settings of the tests stay in the build folder.
 set(ZQ_TEST_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zq-test-no-bus")
 
 # add_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 LABELS l1 l2): one QtTest executable registered with
@@ -44,7 +44,7 @@ function(add_unit_test NAME)
         PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH} PROJECT_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
     add_test(NAME ${NAME} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${NAME}>)
     set_tests_properties(${NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app;${ZQ_TEST_NO_SESSION_BUS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app;${ZQ_TEST_NO_SESSION_BUS};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
         LABELS "${ARG_LABELS}"
         TIMEOUT 300)
 endfunction()

@@ -189,6 +189,27 @@ private slots:
         FServer->Sql("UPDATE Customer SET phone='0431 11223' WHERE id=1");
     }
 
+    // Ctrl+F goes to the page's search box, F5 loads the page's table again, Ctrl+Q closes the window.
+    void theShortcutsUsersExpect()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(TFPageMain::P3_Costumers);
+        auto* customers = FMain->Child<TListView>("LV_Customer", "FCustomer");
+        QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(focused(), customers->SearchBox());
+
+        const QByteArray city = FServer->Sql("SELECT city FROM Customer WHERE id=1");
+        FServer->Sql("UPDATE Customer SET city='Husum' WHERE id=1");
+        press(Qt::Key_F5);
+        TDataTable& table = FMain->ServCon().Table(QStringLiteral("Customer"));
+        QVERIFY(table.Locate(QStringLiteral("id"), 1));
+        QCOMPARE(table.Value(QStringLiteral("city")).toString(), QStringLiteral("Husum"));
+        FServer->Sql("UPDATE Customer SET city='" + QString::fromUtf8(city) + "' WHERE id=1");
+
+        QTest::keyClick(focused(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!FMain->Window().isVisible());
+    }
+
     // Tab walks each page in reading order: every next control stands below the one before or in a
     // column to its right, never back above and to the left.
     void tabOrderIsReadingOrder_data()

@@ -1,0 +1,50 @@
+#include "app/WindowPlace.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("window/geometry");
+
+QSettings UserSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ZQConnect"),
+                     QStringLiteral("ZQConnect"));
+}
+
+// Whether most of ARect lies on one screen, so that the window can be reached and moved.
+bool FitsAScreen(const QRect& ARect)
+{
+    const qint64 area = qint64(ARect.width()) * ARect.height();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(ARect);
+        if (area > 0 && qint64(shared.width()) * shared.height() * 2 >= area)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace WindowPlace {
+
+void Show(QWidget& AWindow)
+{
+    const QByteArray kept = UserSettings().value(GeometryKey).toByteArray();
+    if (!kept.isEmpty() && AWindow.restoreGeometry(kept) && FitsAScreen(AWindow.frameGeometry())) {
+        AWindow.show();
+        return;
+    }
+    AWindow.showMaximized();
+}
+
+void Keep(const QWidget& AWindow)
+{
+    UserSettings().setValue(GeometryKey, AWindow.saveGeometry());
+}
+
+} // namespace WindowPlace
