@@ -30,8 +30,9 @@ TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCrea
     setDesktopFileName(QStringLiteral("de.zqsoftware.ZQConnect"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/de.zqsoftware.ZQConnect.png")));
     HandlerGuard::SetReporter(&TZQApplication::ShowError);
-    // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"),
-    // whatever the system's language.
+    // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"), its
+    // dates and its numbers, whatever the system's language.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (FQtTranslator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&FQtTranslator);

@@ -124,7 +124,7 @@ void TFDownloads::FrameShow()
 
 QString TFDownloads::ReleaseDateText(const QDateTime& ADate)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     QString text = locale.toString(ADate.date(), QLocale::ShortFormat);
     if (ADate.time() != QTime(0, 0))
         text += QLatin1Char(' ') + ADate.time().toString(QStringLiteral("HH:mm:ss"));

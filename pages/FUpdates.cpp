@@ -214,7 +214,7 @@ void TFUpdates::ShowReleaseDate()
             : QDateTime();
     L_ReleaseDate->setText(
         QStringLiteral("Update freigegeben ab: ") +
-        (released.isValid() ? QLocale::system().toString(released, QLocale::ShortFormat) : QString()));
+        (released.isValid() ? QLocale().toString(released, QLocale::ShortFormat) : QString()));
 }
 
 void TFUpdates::EnableCreate()

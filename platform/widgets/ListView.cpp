@@ -1,5 +1,6 @@
 #include "platform/widgets/ListView.h"
 
+#include "platform/widgets/DetailText.h"
 #include "platform/widgets/ListItemsModel.h"
 #include "platform/widgets/ListViewAccessible.h"
 #include "util/HandlerGuard.h"
@@ -43,7 +44,9 @@ public:
         }
         const QString detail = AIndex.data(DetailRole).toString();
         const int detailWidth =
-            detail.isEmpty() ? 0 : std::min(AOption.fontMetrics.horizontalAdvance(detail), free.width() / 2);
+            detail.isEmpty()
+                ? 0
+                : DetailText::Width(AOption.fontMetrics, AIndex.data().toString(), detail, free.width());
         QStyleOptionViewItem text(AOption);
         text.rect.setRight(free.right() - (detailWidth > 0 ? detailWidth + 8 : 0));
         text.state &= ~QStyle::State_HasFocus; // the focus frame belongs around the whole row
@@ -67,7 +70,7 @@ public:
         if (detailWidth == 0)
             return;
         APainter->save();
-        APainter->setPen(AOption.palette.color(QPalette::Disabled, QPalette::Text));
+        APainter->setPen(DetailText::Color(AOption.palette));
         APainter->drawText(free, Qt::AlignRight | Qt::AlignVCenter,
                            AOption.fontMetrics.elidedText(detail, Qt::ElideRight, detailWidth));
         APainter->restore();

@@ -121,8 +121,10 @@ private slots:
                                 "\n" + rule + "\nSchnellere Suche\nFehlerbehebungen\n5.1.0 - " +
                                 TFDownloads::ReleaseDateText(QDateTime(QDate(2026, 9, 1), QTime(8, 0))) +
                                 "\n" + rule + "\nNeue Terminplanung");
-        QCOMPARE(TFDownloads::ReleaseDateText(QDateTime(QDate(2026, 9, 1), QTime(0, 0))),
-                 QLocale::system().toString(QDate(2026, 9, 1), QLocale::ShortFormat));
+        // German, whatever the system's language.
+        QCOMPARE(TFDownloads::ReleaseDateText(QDateTime(QDate(2026, 9, 1), QTime(0, 0))), "01.09.26");
+        QCOMPARE(TFDownloads::ReleaseDateText(QDateTime(QDate(2026, 9, 1), QTime(8, 0))),
+                 "01.09.26 08:00:00");
 
         // The search narrows the display and moves the current file with it.
         QTest::keyClicks(files()->SearchBox(), "labor");

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -141,6 +142,9 @@ private slots:
                  ("ZQLaborClient.zip|2.0.3|" + url + "|2027-01-02T03:04:00.000|1|2").toUtf8());
         QCOMPARE(CurrentText(updates()), "ZQLaborClient.zip");
         QVERIFY(!customerArea()->isVisible());
+        // Dates in German, whatever the system's language (the suite runs under C.UTF-8 too).
+        QCOMPARE(FMain->Child<QLabel>("L_ReleaseDate")->text(), "Update freigegeben ab: 02.01.27 03:04");
+        QCOMPARE(FMain->Child<QDateTimeEdit>("CB_Date")->locale().language(), QLocale::German);
 
         fileChoice()->setFocus();
         QTest::keyClick(fileChoice(), Qt::Key_End); // zqpraxissetup.exe

@@ -1,11 +1,13 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/ControlBindings.h"
+#include "platform/widgets/DetailText.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/Navigator.h"
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/MessageBoxCatcher.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -230,6 +233,36 @@ private slots:
         QVERIFY(chosen.isEmpty());
         QTest::mouseClick(list.View()->viewport(), Qt::LeftButton, {}, item.topLeft() + QPoint(10, 5));
         QCOMPARE(chosen, QList<int>{1});
+    }
+
+    // The detail is readable (4.5:1 against the row, as WCAG AA asks of text) and cut short only when the
+    // text and it do not fit side by side.
+    void detailTextsAreReadableAndWhole()
+    {
+        const auto luminance = [](const QColor& AColor) {
+            const auto channel = [](double AValue) {
+                return AValue <= 0.03928 ? AValue / 12.92 : std::pow((AValue + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(AColor.redF()) + 0.7152 * channel(AColor.greenF()) +
+                   0.0722 * channel(AColor.blueF());
+        };
+        QPalette palette;
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        const double contrast =
+            (luminance(Qt::white) + 0.05) / (luminance(DetailText::Color(palette)) + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+
+        const QFontMetrics metrics(QApplication::font());
+        const QString city = QStringLiteral("Teststadt");
+        const int needed = metrics.horizontalAdvance(city);
+        // Room for both: the whole detail, also where it is wider than half the row.
+        const int narrow = metrics.horizontalAdvance(QStringLiteral("A")) + 8 + needed + 4;
+        QVERIFY(needed > narrow / 2);
+        QCOMPARE(DetailText::Width(metrics, QStringLiteral("A"), city, narrow), needed);
+        // A long text and a long detail share the row half and half.
+        const QString longText(200, QLatin1Char('x'));
+        QCOMPARE(DetailText::Width(metrics, longText, longText, 300), 150);
     }
 
     // A screen reader sees the shown items, each with its button as an action under the button's text.
