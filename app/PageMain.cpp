@@ -19,6 +19,7 @@
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/widgets/FirstControl.h"
 #include "platform/widgets/IconButton.h"
+#include "platform/widgets/KeyboardHelp.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MultiView.h"
 #include "platform/widgets/Named.h"
@@ -173,13 +174,21 @@ void TFPageMain::FormCreate()
 
 bool TFPageMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched != ListBox1 || AEvent->type() != QEvent::KeyPress)
+    if (AEvent->type() != QEvent::KeyPress)
         return QWidget::eventFilter(AWatched, AEvent);
     const int key = static_cast<QKeyEvent*>(AEvent)->key();
-    if ((key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) || !ListBox1->currentItem())
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
         return QWidget::eventFilter(AWatched, AEvent);
-    HandlerGuard::Run([this] { MenuEntryClick(ListBox1->currentRow()); });
-    return true;
+    if (AWatched == ListBox1 && ListBox1->currentItem()) {
+        HandlerGuard::Run([this] { MenuEntryClick(ListBox1->currentRow()); });
+        return true;
+    }
+    // In the drawer's list they take the highlighted organisation, as its button does.
+    if (AWatched == ListView1->View() && ListView1->CurrentItem() >= 0) {
+        HandlerGuard::Run([this] { Button1Click(); });
+        return true;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TFPageMain::showEvent(QShowEvent* AEvent)
@@ -622,6 +631,7 @@ void TFPageMain::CreateMainMenu(QWidget* AHost)
 
     ListBox1 = Named(new QListWidget, "ListBox1");
     ListBox1->setAccessibleName(QStringLiteral("Hauptmenü"));
+    ShowFocusFrame(ListBox1);
     ListBox1->setIconSize(QSize(32, 32));
     ListBox1->setFrameShape(QFrame::NoFrame);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -654,6 +664,7 @@ void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
     auto* content = new QWidget;
     ListView1 = Named(new TListView, "ListView1");
     ListView1->SetName(QStringLiteral("Organisationen"));
+    ListView1->View()->installEventFilter(this);
     auto* choose = Named(new QPushButton(QStringLiteral("Diese Organisation auswählen")), "Button1");
     choose->setFixedHeight(51);
     QFont chooseFont = choose->font();

@@ -1,6 +1,7 @@
 #include "app/ZQApplication.h"
 
 #include "app/BrowserGraphics.h"
+#include "platform/widgets/KeyboardHelp.h"
 #include "util/HandlerGuard.h"
 #include "util/StandardOptions.h"
 #include "util/ZQError.h"
@@ -30,6 +31,7 @@ TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCrea
     setDesktopFileName(QStringLiteral("de.zqsoftware.ZQConnect"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/de.zqsoftware.ZQConnect.png")));
     HandlerGuard::SetReporter(&TZQApplication::ShowError);
+    installEventFilter(new TReturnPressesButtons(this));
     // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"), its
     // dates and its numbers, whatever the system's language.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -49,4 +51,5 @@ bool TZQApplication::notify(QObject* AReceiver, QEvent* AEvent)
 void TZQApplication::ShowError(const QString& AMessage)
 {
     QMessageBox::critical(activeWindow(), applicationName(), AMessage);
+    FocusNamedField(AMessage);
 }

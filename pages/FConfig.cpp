@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,6 +64,7 @@ QWidget* TFConfig::CreateUserList()
     auto* list = new TListView;
     list->setObjectName(QStringLiteral("LV_OrgaUser"));
     list->SetName(QStringLiteral("Mitarbeiter"));
+    Nav->FocusAfterDelete = list->View();
     list->setFixedWidth(ListWidth);
     new TLinkListControlToField(orgauser, QStringLiteral("name"), QString(), list, this);
     return list;

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -37,6 +38,7 @@ TFCustomer::TFCustomer(TFServCon& AServCon, QWidget* AParent)
                                 this);
     NavCustomer->setObjectName(QStringLiteral("NavCustomer"));
     NavCustomer->SetDataSource(Customer);
+    NavCustomer->FocusAfterDelete = LV_Customer->View();
     NavCustomer->OnRefresh = [this] {
         // A table whose load failed has nothing to refresh: the page loads again.
         if (const TDataTable* table = Customer->DataSet(); table && table->Active())

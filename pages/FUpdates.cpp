@@ -10,6 +10,7 @@
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/data/DataTable.h"
 #include "platform/widgets/IconButton.h"
+#include "platform/widgets/KeyboardHelp.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MyComboBox.h"
 #include "server/OrgaFileQuery.h"
@@ -22,6 +23,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -108,7 +110,7 @@ QWidget* TFUpdates::CreateNewUpdateForm()
         choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         choice->setMinimumContentsLength(12);
     }
-    CB_Date = new QDateTimeEdit;
+    CB_Date = new TDateEdit;
     CB_Date->setObjectName(QStringLiteral("CB_Date"));
     CB_Date->setCalendarPopup(true);
     CB_forholeorga = new QCheckBox(ForAllCustomers);
@@ -263,6 +265,9 @@ void TFUpdates::BT_CreateUpdateClick()
 void TFUpdates::BT_DeleteUpdateClick()
 {
     // The reload after the deletion makes the next update current and shows its releases.
-    if (PageParts::HasRows(Updateversion))
-        Updateversion->DataSet()->Delete();
+    if (!PageParts::HasRows(Updateversion))
+        return;
+    Updateversion->DataSet()->Delete();
+    // The keyboard goes on in the list, not wherever the focus falls from the button.
+    LV_Updateversion->View()->setFocus(Qt::OtherFocusReason);
 }

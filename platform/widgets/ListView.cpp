@@ -1,6 +1,7 @@
 #include "platform/widgets/ListView.h"
 
 #include "platform/widgets/DetailText.h"
+#include "platform/widgets/KeyboardHelp.h"
 #include "platform/widgets/ListItemsModel.h"
 #include "platform/widgets/ListViewAccessible.h"
 #include "util/HandlerGuard.h"
@@ -112,6 +113,7 @@ TListView::TListView(QWidget* AParent)
     FView->setItemDelegate(new TDetailDelegate(this));
     FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FView->setUniformItemSizes(true);
+    ShowFocusFrame(FView);
     FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* layout = new QVBoxLayout(this);

@@ -126,8 +126,11 @@ void TNavigator::Act(TButton AButton)
     case Delete:
         if (QMessageBox::question(window(), QApplication::applicationName(),
                                   QStringLiteral("Datensatz löschen?"), QMessageBox::Ok | QMessageBox::Cancel,
-                                  QMessageBox::Ok) == QMessageBox::Ok)
+                                  QMessageBox::Ok) == QMessageBox::Ok) {
             table->Delete();
+            if (FocusAfterDelete)
+                FocusAfterDelete->setFocus(Qt::OtherFocusReason);
+        }
         break;
     case Post:
         table->Post();

@@ -39,6 +39,8 @@ public:
 
     // What refresh does is the page's: it reloads what it shows.
     std::function<void()> OnRefresh;
+    // Where the keyboard goes on after a deletion (the page's list), as the delete button may go.
+    QWidget* FocusAfterDelete = nullptr;
 
 private:
     void UpdateButtons();

@@ -174,6 +174,8 @@ private slots:
                                                     "Datensatz nicht gespeichert werden."));
         }
         QCOMPARE(customers().State(), TDataTable::TState::Insert);
+        // The keyboard stands in the field to fill.
+        QCOMPARE(FMain->Window().focusWidget(), control("E_street"));
         QCOMPARE(lineText("E_customername"), QStringLiteral("Praxis Ohne Straße"));
         QCOMPARE(stored("count(*)", "Praxis Ohne Straße"), QByteArray("0"));
     }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -242,6 +243,57 @@ private slots:
             previous = next;
         }
         QVERIFY(visited > 3);
+    }
+
+    // Return and Enter act on the button the user stands on, as Space does.
+    void returnPressesTheFocusedButton()
+    {
+        FMain->Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&FMain->Window()));
+        QVERIFY(FMain->ActivateWindow());
+        FMain->Child<QLineEdit>("E_EMail")->setText(QStringLiteral("admin@ps-nord.de"));
+        FMain->Child<QLineEdit>("E_Pass")->setText(QLatin1String(TServerFixture::DemoPassword));
+        FMain->Child<QPushButton>("BT_Login")->setFocus();
+        press(Qt::Key_Return);
+        QTRY_VERIFY(FMain->Window().Connected());
+    }
+
+    // Return in the drawer's list takes the highlighted organisation.
+    void returnInTheDrawersListChooses()
+    {
+        logIn(QStringLiteral("installer@zq-software.de"));
+        FMain->Child<QToolButton>("BT_OrgaChange")->setFocus();
+        press(Qt::Key_Space);
+        QTest::keyClicks(focused(), QStringLiteral("Medi"));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), FMain->Child<TListView>("ListView1")->View());
+        press(Qt::Key_Return);
+        QVERIFY(!FMain->Child<TMultiView>("MenueOrga")->IsShowed());
+        QCOMPARE(FMain->ServCon().OrgaID(), QStringLiteral("3"));
+    }
+
+    // One Tab leaves the date field; its day, month and year are reached by the arrows and by typing.
+    void oneTabLeavesTheDateField()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(TFPageMain::P4_Updates);
+        auto* date = FMain->Child<QWidget>("CB_Date");
+        date->setFocus();
+        press(Qt::Key_Tab);
+        QVERIFY(focused() != date && !date->isAncestorOf(focused()));
+    }
+
+    // After a deletion the keyboard goes on in the page's list, not wherever the focus falls.
+    void aDeletionLeavesTheFocusInTheList()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(TFPageMain::P4_Updates);
+        auto* remove = FMain->Child<QToolButton>("BT_DeleteUpdate");
+        remove->setFocus();
+        const QByteArray before = FServer->Sql("SELECT count(*) FROM Updateversion");
+        press(Qt::Key_Space);
+        QVERIFY(FServer->Sql("SELECT count(*) FROM Updateversion") != before);
+        QCOMPARE(focused(), FMain->Child<TListView>("LV_Updateversion")->View());
     }
 };
 
