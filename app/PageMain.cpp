@@ -42,6 +42,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -280,9 +281,16 @@ TFrame* TFPageMain::Frame(int APage)
     if (!FFrames.at(APage) && PageTable[APage].makeFrame) {
         TFrame* frame = PageTable[APage].makeFrame(FServCon, FConnector);
         connect(frame, &TFrame::ReloadWanted, this, HandlerGuard::Guarded(this, &TFPageMain::BT_ReloadClick));
+        // A page larger than the screen leaves (a small or scaled screen) scrolls: the window never grows
+        // past the screen's edge.
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setFocusPolicy(Qt::NoFocus); // the keyboard goes to the page's controls, not their frame
+        scroll->setWidget(frame);
         auto* layout = new QVBoxLayout(Pager->widget(APage));
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(frame);
+        layout->addWidget(scroll);
         FFrames[APage] = frame;
     }
     return FFrames.at(APage);

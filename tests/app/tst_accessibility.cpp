@@ -74,12 +74,7 @@ private slots:
 
     void everyPage_data()
     {
-        QTest::addColumn<int>("page");
-        QTest::newRow("Home") << int(TFPageMain::P1_Home);
-        QTest::newRow("Downloads") << int(TFPageMain::P2_Downloads);
-        QTest::newRow("Kunden") << int(TFPageMain::P3_Costumers);
-        QTest::newRow("Updates") << int(TFPageMain::P4_Updates);
-        QTest::newRow("Einstellungen") << int(TFPageMain::P5_Config);
+        TMainWindowHarness::AddEveryPage();
     }
 
     void everyPage()

@@ -27,6 +27,8 @@ public:
     QString ConfigPath() const { return FDir.filePath(QStringLiteral("PLXConfig.conf")); }
     // Opens a page through the main menu (TFPageMain::TPageIndex): opens the menu, then chooses the entry.
     void OpenPage(int AIndex);
+    // A test's rows over the five pages, in the column "page" (TFPageMain::TPageIndex).
+    static void AddEveryPage();
     void OpenMenu();
     void ChooseMenuEntry(int AIndex);
     // Makes the window active again, as the user's next click does after a message box was closed.
