@@ -65,6 +65,13 @@ QString shownAddress(const QUrl& AUrl)
     return AUrl.adjusted(QUrl::RemoveUserInfo).toString().remove(credentials);
 }
 
+// What a failure names: the file the user asked for, not the address with the server's folders.
+QString shownFile(const QUrl& AUrl)
+{
+    const QString name = AUrl.fileName();
+    return name.isEmpty() ? AUrl.host() : name;
+}
+
 // Qt's errors below 200 are those of the network and the proxy: no complete response arrived.
 bool isTransportError(QNetworkReply::NetworkError AError)
 {
@@ -149,10 +156,9 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
 {
     TResponse response;
     const QUrl url(AURL);
-    const QString shown = shownAddress(url);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
         url.host().isEmpty()) {
-        AddError(QStringLiteral("Die Adresse \"%1\" ist ungültig.").arg(shown));
+        AddError(QStringLiteral("Die Adresse \"%1\" ist ungültig.").arg(shownAddress(url)));
         return response;
     }
     QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
@@ -227,6 +233,7 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
     if (!reply->isFinished())
         loop.exec();
 
+    const QString file = shownFile(url);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!elsewhere.isEmpty() && ARedirectsLeft > 0) {
         reply->deleteLater();
@@ -234,14 +241,14 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
     }
     if (downgraded || !elsewhere.isEmpty()) {
         AddError(QStringLiteral("%1: %2").arg(
-            shown, TransferErrorText::OfTransport(downgraded ? QNetworkReply::InsecureRedirectError
-                                                             : QNetworkReply::TooManyRedirectsError,
-                                                  QString())));
+            file, TransferErrorText::OfTransport(downgraded ? QNetworkReply::InsecureRedirectError
+                                                            : QNetworkReply::TooManyRedirectsError,
+                                                 QString())));
     } else if (!sinkError.isEmpty()) {
-        AddError(QStringLiteral("%1: %2").arg(shown, sinkError));
+        AddError(QStringLiteral("%1: %2").arg(file, sinkError));
     } else if (!status.isValid() || isTransportError(reply->error())) {
         AddError(QStringLiteral("%1: %2").arg(
-            shown, TransferErrorText::OfTransport(reply->error(), reply->errorString())));
+            file, TransferErrorText::OfTransport(reply->error(), reply->errorString())));
     } else {
         response.transported = true;
         response.status = status.toInt();
@@ -252,12 +259,12 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         response.contentLength = known ? length : -1;
         if (response.status >= 400) {
             AddError(QStringLiteral("%1: %2").arg(
-                shown, TransferErrorText::OfStatus(response.status, response.reason)));
+                file, TransferErrorText::OfStatus(response.status, response.reason)));
         } else if (AVerb == "GET" && response.contentLength >= 0 && bodyBytes != response.contentLength) {
             // Qt reports a connection closed before the announced end as a complete answer.
             response.transported = false;
             AddError(QStringLiteral("%1: die Verbindung wurde nach %2 von %3 Bytes geschlossen.")
-                         .arg(shown)
+                         .arg(file)
                          .arg(bodyBytes)
                          .arg(response.contentLength));
         }
@@ -281,9 +288,14 @@ void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString&
                                const QString& AFinalPath, qint64 AMaxBytes)
 {
     QFile temporary(ATemporaryPath);
-    if (!temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw EZQError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                           .arg(QDir::toNativeSeparators(ATemporaryPath), temporary.errorString()));
+    if (!temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // The folder the user chose, not the name of the file written first.
+        const QString folder = QDir::toNativeSeparators(QFileInfo(AFinalPath).absolutePath());
+        if (!QFileInfo(AFinalPath).absoluteDir().exists())
+            throw EZQError(QStringLiteral("Den Ordner \"%1\" gibt es nicht.").arg(folder));
+        throw EZQError(QStringLiteral("Im Ordner \"%1\" kann nicht geschrieben werden: %2")
+                           .arg(folder, temporary.errorString()));
+    }
     if (OnProgress)
         OnProgress(0, ASize, FRunDone, FRunSize);
     const qsizetype errorsBefore = FErrors.size();

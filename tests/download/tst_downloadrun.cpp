@@ -208,6 +208,10 @@ private slots:
             run.Errors().join('|') + recorder.log.join('|') + recorder.probeMessages.join('|');
         QVERIFY(!shown.contains("secret-pw"));
         QVERIFY(!shown.contains("zq-download-2026"));
+        // The failure names the file, not the address with the server's folders.
+        const QString file = url.split(QRegularExpression(QStringLiteral("[/\\\\]"))).last();
+        QVERIFY2(run.Errors().first().startsWith(file + QStringLiteral(": ")),
+                 qPrintable(run.Errors().first()));
     }
 
     // The answer itself decides whether a file is whole, not the size probed before it: a server that
@@ -289,6 +293,20 @@ private slots:
                  QStringLiteral("Basic ") + QByteArray("zq:geheim").toBase64());
         QCOMPARE(run.GetText(base + "/redirect-elsewhere"), QStringLiteral("none"));
         QVERIFY2(run.Errors().isEmpty(), qPrintable(run.Errors().join('|')));
+    }
+
+    // A download into a folder that is gone names that folder, not the file written first.
+    void aMissingFolderIsNamed()
+    {
+        QTemporaryDir folder;
+        const QString gone = folder.filePath(QStringLiteral("weg"));
+        TDownloadRun run{TMyProxyConf()};
+        try {
+            run.OneFile(fileUrl("Praxis", "ZQPraxisSetup.exe"), gone + QStringLiteral("/ZQPraxisSetup.exe"));
+            QFAIL("a download into a missing folder is refused");
+        } catch (const EZQError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Den Ordner \"%1\" gibt es nicht.").arg(gone));
+        }
     }
 
     // A text such as the download list is held only up to its bound: a larger body is refused without
