@@ -70,8 +70,8 @@ QString CheckWritableRow(TSqliteDb& ADb, const TServerUser& AUser, const QString
 {
     using namespace ZQParams;
     const bool admin = AUser.Reaches(RightAdmin);
-    const QString refused =
-        QStringLiteral("Keine Berechtigung für den Datensatz %1 der Tabelle %2.").arg(AId).arg(ATable);
+    // In the user's words: no table, no id.
+    const QString refused = QStringLiteral("Keine Berechtigung für diesen Datensatz.");
     QString sql;
     if (ATable == TableCustomer) {
         if (ADeleting && !AUser.Reaches(RightStandard))
@@ -106,7 +106,7 @@ QString CheckWritableRow(TSqliteDb& ADb, const TServerUser& AUser, const QString
             "JOIN main.Updateversion u ON u.id=p.updateversion_id JOIN main.Customer c ON c.id=p.customer_id "
             "WHERE p.id=:id");
     } else {
-        return QStringLiteral("Die Tabelle %1 kann nicht geändert werden.").arg(ATable);
+        return QStringLiteral("Dieser Datensatz kann nicht geändert werden.");
     }
     sql.replace(QLatin1String(":id"), QString::number(AId))
         .replace(QLatin1String(":orga"), QString::number(AUser.orgaId))
@@ -114,7 +114,7 @@ QString CheckWritableRow(TSqliteDb& ADb, const TServerUser& AUser, const QString
         .replace(QLatin1String(":user"), QString::number(AUser.id));
     TSqliteStatement check(ADb, sql);
     if (!check.Step())
-        return QStringLiteral("Den Datensatz %1 der Tabelle %2 gibt es nicht.").arg(AId).arg(ATable);
+        return QStringLiteral("Diesen Datensatz gibt es nicht mehr. Bitte die Ansicht aktualisieren.");
     return check.Integer(0) ? QString() : refused;
 }
 

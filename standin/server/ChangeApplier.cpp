@@ -253,7 +253,7 @@ QString ApplyChangeLog(TSqliteDb& ADb, const TServerUser& AUser, const QString& 
                        const TChangeLog& ALog)
 {
     if (!Schema::WritableTables().contains(ATable))
-        return QStringLiteral("Die Tabelle %1 kann nicht geändert werden.").arg(ATable);
+        return QStringLiteral("Dieser Datensatz kann nicht geändert werden.");
     const QStringList columns = Schema::Columns(ADb, ATable);
     const QStringList required = Schema::RequiredColumns(ADb, ATable);
     ADb.Exec(QStringLiteral("BEGIN IMMEDIATE"));

@@ -445,6 +445,9 @@ private slots:
         customers.SetValue("city", "y");
         const QString error = errorOf([&] { customers.Post(); });
         QVERIFY2(error.startsWith(QStringLiteral("Keine Berechtigung")), qPrintable(error));
+        // In the user's words: no table's name.
+        QVERIFY2(!error.contains(QStringLiteral("Tabelle")) && !error.contains(TableCustomer),
+                 qPrintable(error));
         QCOMPARE(customers.State(), TDataTable::TState::Insert);
         QCOMPARE(customers.Value("customername"), QVariant("Nicht erlaubt"));
         QVERIFY(customers.ChangeLog().isEmpty());
