@@ -37,8 +37,11 @@ received = b""
 total = 0
 try:
     # A server that answered the head alone gets no body: sending it could reset the answer away.
-    if args.body_bytes and not select.select([sock], [], [], 0)[0]:
-        sock.sendall(b"x" * args.body_bytes)
+    if args.body_bytes:
+        if select.select([sock], [], [], 0)[0]:
+            print("body withheld", file=sys.stderr, flush=True)
+        else:
+            sock.sendall(b"x" * args.body_bytes)
     sock.settimeout(5)
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:

@@ -41,6 +41,8 @@ public:
     qint64 Held() const { return FBudget.Held(); }
 
     int handled = 0;
+    // What the budget held as each request was handled: an answer not yet drained, a body read.
+    QList<qint64> heldWhenHandled;
     bool admit = true;
     TAnswering answering = TAnswering::AtOnce;
 
@@ -48,6 +50,7 @@ private:
     void Answer(quint64 AId)
     {
         ++handled;
+        heldWhenHandled << FBudget.Held();
         if (answering == TAnswering::Never)
             return;
         THttpResponse response;
@@ -103,6 +106,9 @@ public:
         const QStringList lines = QString::fromUtf8(FProcess.readAllStandardOutput()).trimmed().split('\n');
         return {lines.value(0), lines.value(1).toLongLong()};
     }
+
+    // Whether the server answered before the client sent its body, once the client ends.
+    bool BodyWithheld() { return FProcess.readAllStandardError().contains("body withheld"); }
 
 private:
     QProcess FProcess;
@@ -244,13 +250,15 @@ private slots:
         // The client reads nothing for a while (shorter than the stall bound): the first answer cannot
         // drain, so the others wait.
         QTRY_COMPARE(server.handled, 1);
-        QTest::qWait(200);
-        QCOMPARE(server.handled, 1);
         QVERIFY(server.Held() > 0);
         const auto [status, bytes] = client.Result();
         QCOMPARE(status, QStringLiteral("HTTP/1.1 200 OK"));
         QVERIFY2(bytes > 3 * AnswerBytes, qPrintable(QString::number(bytes)));
         QCOMPARE(server.handled, 3);
+        // Each was handled only once the answer before it had drained: only the heads waiting were held.
+        QCOMPARE(server.heldWhenHandled.size(), 3);
+        for (const qint64 held : std::as_const(server.heldWhenHandled))
+            QVERIFY2(held < AnswerBytes, qPrintable(QString::number(held)));
         QTRY_COMPARE(server.Held(), 0);
     }
 
@@ -276,15 +284,18 @@ private slots:
         QFETCH(int, handled);
         TServedListener server(8 * 1024 * 1024);
         server.admit = admit;
-        // The body follows only after a pause: a refusal comes before it, from the head alone.
+        // The body follows only after a pause (inside the request's 1 s bound): a refusal comes before
+        // it, from the head alone.
         TPacedClient client(
             server.Port(),
             QStringLiteral("POST /a HTTP/1.1\\r\\nContent-Length: %1\\r\\n\\r\\n").arg(bodyBytes), 1,
-            {"--pause-ms", "300", "--body-bytes", QString::number(bodyBytes)});
-        QTest::qWait(200);
-        QVERIFY(server.Held() <= bodyBytes);
+            {"--pause-ms", "600", "--body-bytes", QString::number(bodyBytes)});
         QCOMPARE(client.Result().first, status);
         QCOMPARE(server.handled, handled);
+        // A refusal comes from the head alone, before the body is sent; an admitted body is held once.
+        QCOMPARE(client.BodyWithheld(), handled == 0);
+        for (const qint64 held : std::as_const(server.heldWhenHandled))
+            QVERIFY2(held <= bodyBytes + 100, qPrintable(QString::number(held)));
         QTRY_COMPARE(server.Held(), 0);
     }
 

@@ -2,6 +2,7 @@
 #include "platform/rest/RestConnection.h"
 #include "platform/rest/RestError.h"
 #include "server/ZQServerFunctions.h"
+#include "tests/testsupport/ProcessState.h"
 #include "tests/testsupport/ServerFixture.h"
 
 #include <QElapsedTimer>
@@ -305,7 +306,8 @@ private slots:
                  .arg(FServer->RestPort())
                  .arg(QString::fromLatin1(sql))});
         QVERIFY(curl.waitForStarted());
-        QTest::qWait(300);
+        // The statement runs once the server works on it: only then do the reads below overlap it.
+        QVERIFY(ProcessState::WaitUntilBusy(FServer->Process().processId(), 200));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(read("admin@ps-nord.de", "Customer", "SELECT * FROM Customer").rows.size(), 5);
         QCOMPARE(curl.state(), QProcess::Running);
@@ -726,7 +728,7 @@ private slots:
                  .arg(QString::fromLatin1(percentEncoded("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
                                                          "x+1 FROM c) SELECT count(*) FROM c")))});
         QVERIFY(curl.waitForStarted());
-        QTest::qWait(500);
+        QVERIFY(ProcessState::WaitUntilBusy(FServer->Process().processId(), 200));
         FServer->Process().terminate();
         QVERIFY(FServer->Process().waitForFinished(2000));
         QVERIFY(curl.waitForFinished(10000));

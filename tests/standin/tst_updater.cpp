@@ -1,4 +1,5 @@
 #include "standin/updater/UpdaterRun.h"
+#include "tests/testsupport/ProcessState.h"
 #include "tests/testsupport/VersionedFiles.h"
 #include "update/UpdateNames.h"
 #include "update/UpdaterParams.h"
@@ -6,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,10 +113,9 @@ private slots:
         QProcess running;
         running.start(program(), {QStringLiteral("1.5")});
         QVERIFY(running.waitForStarted());
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(runUpdater(jsonText()), 0);
-        QVERIFY(clock.elapsed() >= 1000);
+        // The updater replaced the file only once the program had ended.
+        QVERIFY(ProcessState::HasEnded(running.processId()));
         QVERIFY(running.waitForFinished(5000));
         QCOMPARE(TMyToolsEXE::getVersionNR(program(), false), QStringLiteral("1_00001"));
     }
