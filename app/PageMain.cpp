@@ -298,8 +298,7 @@ TFrame* TFPageMain::Frame(int APage)
 
 void TFPageMain::FrameStart()
 {
-    for (TBindSource* source : FCurrentFrame->DataSources())
-        source->SetDataSet(FServCon.FindComponent(QStringLiteral("mt") + source->objectName()));
+    FCurrentFrame->BindDataSources();
 }
 
 void TFPageMain::FrameClose()

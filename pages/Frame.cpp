@@ -3,6 +3,8 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/ControlBindings.h"
 #include "platform/data/DataTable.h"
+#include "server/ServerConnection.h"
+#include "server/ServerTables.h"
 #include "util/ZQError.h"
 
 #include <QMessageBox>
@@ -65,6 +67,18 @@ bool TFrame::MayLeave()
             table->Cancel();
     }
     return true;
+}
+
+void TFrame::BindDataSources()
+{
+    for (TBindSource* source : DataSources()) {
+        TDataTable* table = FServCon.FindComponent(MemTableName(source->objectName()));
+        if (!table)
+            throw EZQError(QStringLiteral("Die Seite %1 nennt die Datenquelle \"%2\", zu der es keine "
+                                          "Tabelle gibt.")
+                               .arg(objectName(), source->objectName()));
+        source->SetDataSet(table);
+    }
 }
 
 QList<TBindSource*> TFrame::DataSources() const

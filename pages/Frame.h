@@ -26,6 +26,10 @@ public:
 
     // The frame's data sources, in the order they were made.
     QList<TBindSource*> DataSources() const;
+    // Binds each data source to the data module's table of its name. A source without a table is a fault
+    // of the program, not of the data: it throws EZQError naming the page and the source, so that it is
+    // seen at once instead of a page that stays empty.
+    void BindDataSources();
 
 signals:
     // The user asked to refresh a page whose data could not be loaded: the window loads it again.
