@@ -35,7 +35,8 @@ zq_build() {
     cmake --build "$ZQ_BUILD" -j "$(nproc)"
 }
 
-ZQ_FUZZ_TARGETS=(fuzz_packetcodec fuzz_elfversion fuzz_restrequest fuzz_restanswer fuzz_settingsfiles fuzz_downlist fuzz_updaterargs fuzz_minisig)
+# The fuzz targets, listed once in fuzz/targets.txt, which fuzz/CMakeLists.txt reads too.
+mapfile -t ZQ_FUZZ_TARGETS <"$ZQ_ROOT/fuzz/targets.txt"
 
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in build-fuzz and runs
 # each for a few seconds from its seed corpus in fuzz/corpus (copied, so the repository stays as it is).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rest/HttpAnswerReader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -14,17 +16,6 @@
 class QEventLoop;
 class QSslSocket;
 
-// Takes the body of a successful answer (2xx) while it arrives, instead of it being gathered: a large
-// answer is read while the server still sends it.
-class THttpBodySink
-{
-public:
-    virtual ~THttpBodySink() = default;
-    // The body's next bytes. Never throws: a body it cannot read is its own to report once the answer is in,
-    // so that the connection stays in step with the server.
-    virtual void Take(QByteArrayView ABytes) = 0;
-};
-
 // One HTTP/1.1 request and its answer at a time, over a connection kept between requests (TLS or plain,
 // directly or through an HTTP proxy). The request line carries the target exactly as given: the server
 // methods' arguments are percent-encoded path segments that must arrive as sent, "%2E" and all, which a
@@ -32,15 +23,7 @@ public:
 class THttpExchange : public QObject
 {
 public:
-    struct TAnswer
-    {
-        int status = 0;
-        QByteArray reason;
-        QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
-        QByteArray body;
-
-        QByteArray Header(const QByteArray& ALowerName) const;
-    };
+    using TAnswer = THttpAnswer;
 
     explicit THttpExchange(QObject* AParent = nullptr);
     ~THttpExchange() override;
@@ -67,11 +50,8 @@ public:
     // Throws EZQError as Send does when it cannot.
     void Open(bool ATls, const QString& AHost, int APort, int ATimeoutMilliseconds);
 
-    // The most an answer's head and body may hold.
-    static constexpr qsizetype MaxHeadBytes = 64 * 1024;
-    // Far above the largest table a page loads (100,000 customers are a few MiB), far below what would
-    // take the machine's memory.
-    static constexpr qsizetype MaxBodyBytes = 256 * 1024 * 1024;
+    static constexpr qsizetype MaxHeadBytes = THttpAnswerReader::MaxHeadBytes;
+    static constexpr qsizetype MaxBodyBytes = THttpAnswerReader::MaxBodyBytes;
     // A request that moves no byte for this long ends, whatever its whole time-out leaves.
     static constexpr int StallMilliseconds = 15000;
 
