@@ -39,6 +39,9 @@ void Show(QWidget& AWindow)
         AWindow.show();
         return;
     }
+    // The screen's size first: where no window manager maximises it (a bare X server), the window would
+    // otherwise take the size its pages ask for, past the screen's edge.
+    AWindow.setGeometry(AWindow.screen()->availableGeometry());
     AWindow.showMaximized();
 }
 

@@ -97,12 +97,13 @@ zq_sanitized_tests() {
 # simulated Enter key in the login bar, waits $3 seconds for the login and the page it opens, and saves a
 # picture of the screen as $2. $4, when given, are xdotool commands run after that, before the picture (a
 # click into the page). The stand-in server must be serving on the build's ports. ZQ_CLIENT names another
-# program to run (an installed one), ZQ_CLIENT_USER a user to run it as.
+# program to run (an installed one), ZQ_CLIENT_USER a user to run it as, ZQ_SCREEN the screen's size
+# (849x660 unless given).
 zq_logged_in_screenshot() {
     local client_dir=$1 picture=$2 settle=${3:-6} actions=${4:-}
     local as_user=()
     [ -z "${ZQ_CLIENT_USER:-}" ] || as_user=(runuser -u "$ZQ_CLIENT_USER" --)
-    (cd "$client_dir" && "${as_user[@]}" xvfb-run -a -s "-screen 0 849x660x24" bash -c '
+    (cd "$client_dir" && "${as_user[@]}" xvfb-run -a -s "-screen 0 ${ZQ_SCREEN:-849x660}x24" bash -c '
         "$1" & client=$!
         status=0
         window=$(timeout 30 xdotool search --sync --name "ZQ-Connect") || status=1

@@ -2,6 +2,8 @@
 # Makes the pictures of the pages in docs/: a fresh demo server on the build's ports, and for each page a
 # client whose saved login is a demo user's and whose last page is that page, logged in under Xvfb.
 # Run after a build, while no other zqserver serves: scripts/screenshots.sh
+# With --scaled FOLDER it makes them on a 1280 x 800 screen at 150 % and at 200 % into FOLDER instead, to
+# see that every control of every page can be reached on a small scaled screen.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 zq_runtime_dir
@@ -21,11 +23,21 @@ pages=(
     "updates|admin@ps-nord.de|3|"
     "settings|admin@ps-nord.de|4|mousemove 95 177 click 1"
 )
+scaled=
+[ "${1:-}" != "--scaled" ] || { scaled=$2; mkdir -p "$scaled"; }
 for page in "${pages[@]}"; do
     IFS='|' read -r name user index actions <<<"$page"
     mkdir -p "$work/$name"
     "$ZQ_BUILD/app/zqtool" config write "$work/$name/PLXConfig.conf" --username "$user" --password zqdemo \
         --save-login true --last-tab "$index"
-    zq_logged_in_screenshot "$work/$name" "$ZQ_ROOT/docs/screenshot-$name.png" 4 "$actions"
-    echo "docs/screenshot-$name.png"
+    if [ -z "$scaled" ]; then
+        zq_logged_in_screenshot "$work/$name" "$ZQ_ROOT/docs/screenshot-$name.png" 4 "$actions"
+        echo "docs/screenshot-$name.png"
+        continue
+    fi
+    for percent in 150 200; do
+        QT_SCALE_FACTOR=$((percent / 100)).$((percent % 100 / 10)) ZQ_SCREEN=1280x800 \
+            zq_logged_in_screenshot "$work/$name" "$scaled/screenshot-$name-$percent.png" 4
+        echo "$scaled/screenshot-$name-$percent.png"
+    done
 done

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -30,6 +31,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&started));
         QVERIFY(!started.isMaximized());
         QCOMPARE(started.geometry(), closed.geometry());
+    }
+
+    // The first start fills the screen and no more, also where no window manager maximises it.
+    void theFirstStartFitsTheScreen()
+    {
+        QWidget started;
+        started.setMinimumSize(200, 100);
+        started.resize(5000, 3000); // as large as pages could ask
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("ZQConnect"),
+                  QStringLiteral("ZQConnect"))
+            .clear();
+        WindowPlace::Show(started);
+        QVERIFY(QTest::qWaitForWindowExposed(&started));
+        const QRect screen = started.screen()->availableGeometry();
+        QVERIFY2(screen.contains(started.geometry()),
+                 qPrintable(QStringLiteral("%1 x %2").arg(started.width()).arg(started.height())));
     }
 
     void aPlaceNoScreenShowsAnyMoreIsNotTaken()
