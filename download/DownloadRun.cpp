@@ -65,6 +65,28 @@ QString shownAddress(const QUrl& AUrl)
     return AUrl.adjusted(QUrl::RemoveUserInfo).toString().remove(credentials);
 }
 
+// A GET or HEAD to AUrl: its credentials in the first request's header (not only after the server asked),
+// each redirect left for the run to look at, no cookies sent or kept.
+QNetworkRequest PreparedRequest(const QUrl& AUrl, int ATimeoutMs)
+{
+    QNetworkRequest request(AUrl.adjusted(QUrl::RemoveUserInfo));
+    if (AUrl.scheme() == QLatin1String("https"))
+        request.setSslConfiguration(DownloadServer::TlsConfiguration());
+    if (!AUrl.userName().isEmpty())
+        request.setRawHeader("Authorization",
+                             "Basic " + (AUrl.userName(QUrl::FullyDecoded) + QLatin1Char(':') +
+                                         AUrl.password(QUrl::FullyDecoded))
+                                            .toUtf8()
+                                            .toBase64());
+    // Each redirect is looked at: the credentials go only where they were meant to go.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(ATimeoutMs);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
 // What a failure names: the file the user asked for, not the address with the server's folders.
 QString shownFile(const QUrl& AUrl)
 {
@@ -161,61 +183,43 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
         AddError(QStringLiteral("Die Adresse \"%1\" ist ungültig.").arg(shownAddress(url)));
         return response;
     }
-    QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
-    if (url.scheme() == QLatin1String("https"))
-        request.setSslConfiguration(DownloadServer::TlsConfiguration());
-    // Sent with the first request, not only after the server asked for it.
-    if (!url.userName().isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (url.userName(QUrl::FullyDecoded) +
-                                                          QLatin1Char(':') + url.password(QUrl::FullyDecoded))
-                                                             .toUtf8()
-                                                             .toBase64());
-    // Each redirect is looked at: the credentials go only where they were meant to go.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(FTimeoutMs);
-    // Cookies are neither sent nor kept.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    const QNetworkRequest request = PreparedRequest(url, FTimeoutMs);
     // HEAD through its own call: as a custom verb Qt would wait for the body the length announces.
     QNetworkReply* reply = AVerb == "HEAD" ? FNetwork.head(request) : FNetwork.get(request);
     reply->setReadBufferSize(1024 * 1024); // memory stays flat: the body goes to the sink as it arrives
 
-    qint64 received = 0;
-    qint64 bodyBytes = 0;
-    QString sinkError;
+    TTransfer transfer;
     QEventLoop loop;
     connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray chunk = reply->readAll();
-        bodyBytes += chunk.size();
-        if (!ASink || status >= 400 || !sinkError.isEmpty())
+        transfer.bodyBytes += chunk.size();
+        if (!ASink || status >= 400 || !transfer.sinkError.isEmpty())
             return; // an error page is no part of the file
-        if (AMaxBodyBytes >= 0 && received + chunk.size() > AMaxBodyBytes) {
-            sinkError = QStringLiteral("die Antwort ist größer als %1 KiB").arg(AMaxBodyBytes / 1024);
+        if (AMaxBodyBytes >= 0 && transfer.received + chunk.size() > AMaxBodyBytes) {
+            transfer.sinkError =
+                QStringLiteral("die Antwort ist größer als %1 KiB").arg(AMaxBodyBytes / 1024);
             reply->abort();
             return;
         }
         if (ASink->write(chunk) != chunk.size()) {
-            sinkError = ASink->errorString();
+            transfer.sinkError = ASink->errorString();
             reply->abort();
             return;
         }
-        received += chunk.size();
+        transfer.received += chunk.size();
         if (OnProgress)
-            OnProgress(received, AExpectedSize, FRunDone + std::clamp<qint64>(received, 0, AExpectedSize),
-                       FRunSize);
+            OnProgress(transfer.received, AExpectedSize,
+                       FRunDone + std::clamp<qint64>(transfer.received, 0, AExpectedSize), FRunSize);
     });
-    QUrl elsewhere; // a redirect to another server, followed without the credentials
-    bool downgraded = false;
     connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& ATarget) {
         if (url.scheme() == QLatin1String("https") && ATarget.scheme() != QLatin1String("https")) {
-            downgraded = true;
+            transfer.downgraded = true;
             reply->abort();
         } else if (sameServer(url, ATarget)) {
             emit reply->redirectAllowed();
         } else {
-            elsewhere = ATarget.adjusted(QUrl::RemoveUserInfo);
+            transfer.elsewhere = ATarget.adjusted(QUrl::RemoveUserInfo);
             reply->abort();
         }
     });
@@ -233,43 +237,50 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
     if (!reply->isFinished())
         loop.exec();
 
-    const QString file = shownFile(url);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!elsewhere.isEmpty() && ARedirectsLeft > 0) {
-        reply->deleteLater();
-        return Request(AVerb, elsewhere.toString(), ASink, AExpectedSize, AMaxBodyBytes, ARedirectsLeft - 1);
-    }
-    if (downgraded || !elsewhere.isEmpty()) {
+    reply->deleteLater();
+    if (!transfer.elsewhere.isEmpty() && ARedirectsLeft > 0)
+        return Request(AVerb, transfer.elsewhere.toString(), ASink, AExpectedSize, AMaxBodyBytes,
+                       ARedirectsLeft - 1);
+    return Outcome(*reply, AVerb, url, transfer);
+}
+
+TDownloadRun::TResponse TDownloadRun::Outcome(const QNetworkReply& AReply, const QByteArray& AVerb,
+                                              const QUrl& AUrl, const TTransfer& ATransfer)
+{
+    TResponse response;
+    const QString file = shownFile(AUrl);
+    const QVariant status = AReply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (ATransfer.downgraded || !ATransfer.elsewhere.isEmpty()) {
         AddError(QStringLiteral("%1: %2").arg(
-            file, TransferErrorText::OfTransport(downgraded ? QNetworkReply::InsecureRedirectError
-                                                            : QNetworkReply::TooManyRedirectsError,
+            file, TransferErrorText::OfTransport(ATransfer.downgraded ? QNetworkReply::InsecureRedirectError
+                                                                      : QNetworkReply::TooManyRedirectsError,
                                                  QString())));
-    } else if (!sinkError.isEmpty()) {
-        AddError(QStringLiteral("%1: %2").arg(file, sinkError));
-    } else if (!status.isValid() || isTransportError(reply->error())) {
+    } else if (!ATransfer.sinkError.isEmpty()) {
+        AddError(QStringLiteral("%1: %2").arg(file, ATransfer.sinkError));
+    } else if (!status.isValid() || isTransportError(AReply.error())) {
         AddError(QStringLiteral("%1: %2").arg(
-            file, TransferErrorText::OfTransport(reply->error(), reply->errorString())));
+            file, TransferErrorText::OfTransport(AReply.error(), AReply.errorString())));
     } else {
         response.transported = true;
         response.status = status.toInt();
-        response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        response.reason = AReply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        response.contentType = AReply.header(QNetworkRequest::ContentTypeHeader).toByteArray();
         bool known = false;
-        const qint64 length = reply->rawHeader("Content-Length").toLongLong(&known);
+        const qint64 length = AReply.rawHeader("Content-Length").toLongLong(&known);
         response.contentLength = known ? length : -1;
         if (response.status >= 400) {
             AddError(QStringLiteral("%1: %2").arg(
                 file, TransferErrorText::OfStatus(response.status, response.reason)));
-        } else if (AVerb == "GET" && response.contentLength >= 0 && bodyBytes != response.contentLength) {
+        } else if (AVerb == "GET" && response.contentLength >= 0 &&
+                   ATransfer.bodyBytes != response.contentLength) {
             // Qt reports a connection closed before the announced end as a complete answer.
             response.transported = false;
             AddError(QStringLiteral("%1: die Verbindung wurde nach %2 von %3 Bytes geschlossen.")
                          .arg(file)
-                         .arg(bodyBytes)
+                         .arg(ATransfer.bodyBytes)
                          .arg(response.contentLength));
         }
     }
-    reply->deleteLater();
     return response;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class QIODevice;
@@ -14,6 +15,8 @@ class TMyProxyConf;
 // file beside the target, the checks before the temporary file replaces the target, the log and the error
 // list. Requests run synchronously in a local event loop, so the program stays responsive; a second run
 // while one is running is refused.
+class QNetworkReply;
+
 class TDownloadRun : public QObject
 {
     Q_OBJECT
@@ -79,6 +82,18 @@ private:
     // times), one from HTTPS to HTTP is refused.
     TResponse Request(const QByteArray& AVerb, const QString& AURL, QIODevice* ASink, qint64 AExpectedSize,
                       qint64 AMaxBodyBytes = -1, int ARedirectsLeft = MaxRedirectsElsewhere);
+    // What a request's transfer left to decide its outcome by.
+    struct TTransfer
+    {
+        qint64 received = 0;  // body bytes the sink took
+        qint64 bodyBytes = 0; // body bytes that arrived
+        QString sinkError;
+        QUrl elsewhere; // a redirect to another server, followed without the credentials
+        bool downgraded = false;
+    };
+    // The response as the reply and its transfer left it; its failure is added to the errors.
+    TResponse Outcome(const QNetworkReply& AReply, const QByteArray& AVerb, const QUrl& AUrl,
+                      const TTransfer& ATransfer);
     qint64 ProbeSize(const QString& AURL);
     // Transfers one file into the folder under ATemporaryName and puts it in place as AFinalName.
     void TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,
