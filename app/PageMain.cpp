@@ -3,26 +3,20 @@
 #include "app/AboutDialog.h"
 #include "app/HomePage.h"
 #include "app/LoginBar.h"
-#include "app/MenuIcons.h"
 #include "app/NoticeBar.h"
+#include "app/PageTable.h"
 #include "app/ServerWait.h"
 #include "app/WindowPlace.h"
 #include "config/SavedLogin.h"
 #include "config/ZQCConfig.h"
 #include "model/ZQParams.h"
-#include "pages/FConfig.h"
-#include "pages/FCustomer.h"
-#include "pages/FDownloads.h"
-#include "pages/FUpdates.h"
 #include "pages/Frame.h"
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/widgets/FirstControl.h"
-#include "platform/widgets/IconButton.h"
 #include "platform/widgets/KeyboardHelp.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MultiView.h"
-#include "platform/widgets/Named.h"
 #include "server/ServerConnection.h"
 #include "update/check/ZQConnector.h"
 #include "util/HandlerGuard.h"
@@ -33,14 +27,11 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QShortcut>
@@ -51,38 +42,7 @@
 
 namespace {
 
-struct TPageEntry
-{
-    const char* page;
-    const char* entry;
-    const char* text;
-    TMenuIcon icon;
-    const char* header;                              // shown above the page while it is current
-    TFrame* (*makeFrame)(TFServCon&, TZQConnector&); // the work area; none for the home page and the sixth
-};
-
-// In the order of the pager's pages and of the main menu's entries (TFPageMain::TPageIndex).
-constexpr TPageEntry PageTable[] = {
-    {"P1_Home", "M1_Home", "Home", TMenuIcon::Home, "News", nullptr},
-    {"P2_Downloads", "M2_Downloads", "Downloads", TMenuIcon::Downloads, "Downloadcenter",
-     [](TFServCon& AServCon, TZQConnector& AConnector) -> TFrame* {
-         return new TFDownloads(AServCon, AConnector.getTProxySettings(), nullptr);
-     }},
-    {"P3_Costumers", "M3_Costumers", "Kunden", TMenuIcon::Customers, "Kundenverwaltung",
-     [](TFServCon& AServCon, TZQConnector&) -> TFrame* {
-         return new TFCustomer(AServCon, nullptr);
-     }},
-    {"P4_Updates", "M4_Updates", "Updates", TMenuIcon::Updates, "Updateverwaltung",
-     [](TFServCon& AServCon, TZQConnector&) -> TFrame* {
-         return new TFUpdates(AServCon, nullptr);
-     }},
-    {"P5_Config", "M5_Config", "Einstellungen", TMenuIcon::Settings, "Einstellungen",
-     [](TFServCon& AServCon, TZQConnector&) -> TFrame* {
-         return new TFConfig(AServCon, nullptr);
-     }},
-    {"P6_CustomerOverview", "M6_CustomerOverview", "M6_CustomerOverview", TMenuIcon::None, nullptr, nullptr},
-};
-constexpr int PageCount = int(std::size(PageTable));
+const int PageCount = int(PageTable().size());
 
 // The main window is a frame to a screen reader, as other programs' windows are, not a pane.
 QAccessibleInterface* MainWindowAccessible(const QString& AClassName, QObject* AObject)
@@ -92,14 +52,7 @@ QAccessibleInterface* MainWindowAccessible(const QString& AClassName, QObject* A
     return nullptr;
 }
 // After the pages' entries, so that a page's index is its entry's.
-constexpr int AboutEntry = PageCount;
-
-constexpr int HeaderHeight = 48;
-constexpr int MenuFoldedWidth = 48;
-constexpr int MenuOpenWidth = 250;
-constexpr int MenuEntryHeight = 40;
-constexpr int PagerLeftMargin = 45;
-constexpr int OrgaDrawerWidth = 489;
+const int AboutEntry = PageCount;
 
 } // namespace
 
@@ -278,8 +231,8 @@ QString TFPageMain::GetVersionTitle(const QString& AFilePath)
 
 TFrame* TFPageMain::Frame(int APage)
 {
-    if (!FFrames.at(APage) && PageTable[APage].makeFrame) {
-        TFrame* frame = PageTable[APage].makeFrame(FServCon, FConnector);
+    if (!FFrames.at(APage) && PageTable()[APage].makeFrame) {
+        TFrame* frame = PageTable()[APage].makeFrame(FServCon, FConnector);
         connect(frame, &TFrame::ReloadWanted, this, HandlerGuard::Guarded(this, &TFPageMain::BT_ReloadClick));
         // A page larger than the screen leaves (a small or scaled screen) scrolls: the window never grows
         // past the screen's edge.
@@ -325,9 +278,9 @@ void TFPageMain::PagerChange()
     if (page == P1_Home) {
         FCurrentFrame = nullptr;
         FHomePage->Enter();
-        L_Header->setText(QLatin1String(PageTable[page].header));
+        L_Header->setText(QLatin1String(PageTable()[page].header));
     } else if (TFrame* frame = Frame(page)) {
-        EnterFramePage(frame, PageTable[page].header);
+        EnterFramePage(frame, PageTable()[page].header);
     }
     // The sixth page has no work area: the page left stays current, with its data sources unbound.
 }
@@ -548,149 +501,4 @@ void TFPageMain::MenueStartShowing()
 void TFPageMain::MenueStartHiding()
 {
     Pager->show();
-}
-
-QWidget* TFPageMain::CreatePageArea()
-{
-    L_Main = Named(new QWidget, "L_Main");
-    auto* layout = new QVBoxLayout(L_Main);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(CreateHeader());
-    layout->addWidget(CreateLoadFailedBar());
-    P_Notice = new TNoticeBar;
-    layout->addWidget(P_Notice);
-
-    // The pages and the two panes that fold out over them.
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(PagerLeftMargin, 0, 0, 0);
-    Pager = Named(new QStackedWidget, "Pager");
-    for (const TPageEntry& entry : PageTable)
-        Pager->addWidget(Named(new QWidget, entry.page));
-    FHomePage = new THomePage(FServCon, FConnector.MyProxy(), Pager->widget(P1_Home));
-    auto* homeLayout = new QVBoxLayout(Pager->widget(P1_Home));
-    homeLayout->setContentsMargins(0, 0, 0, 0);
-    homeLayout->addWidget(FHomePage);
-    bodyLayout->addWidget(Pager);
-    layout->addWidget(body, 1);
-    connect(Pager, &QStackedWidget::currentChanged, this,
-            HandlerGuard::Guarded(this, &TFPageMain::PagerChange));
-
-    CreateMainMenu(body);
-    CreateOrgaDrawer(body);
-    return L_Main;
-}
-
-QWidget* TFPageMain::CreateHeader()
-{
-    auto* header = Named(new QFrame, "P_Header");
-    header->setFixedHeight(HeaderHeight);
-    header->setFrameShape(QFrame::StyledPanel);
-
-    L_Header = Named(new QLabel(QStringLiteral("Artikelsuche")), "L_Header");
-    L_Header->setAlignment(Qt::AlignCenter);
-    QFont headerFont = L_Header->font();
-    headerFont.setPointSize(14);
-    L_Header->setFont(headerFont);
-
-    MasterButton = Named(new QToolButton, "MasterButton");
-    MasterButton->setIcon(MenuIcon(TMenuIcon::Menu));
-    MasterButton->setIconSize(QSize(32, 32));
-    MasterButton->setAutoRaise(true);
-    SayWhatItDoes(MasterButton, QStringLiteral("Menü"));
-    BT_OrgaChange = Named(new QToolButton, "BT_OrgaChange");
-    BT_OrgaChange->setIcon(MenuIcon(TMenuIcon::Organisation));
-    BT_OrgaChange->setIconSize(QSize(32, 32));
-    BT_OrgaChange->setAutoRaise(true);
-    SayWhatItDoes(BT_OrgaChange, QStringLiteral("Organisation wechseln"));
-
-    // The label spans the whole bar so that its text is centred on the window, not between the buttons.
-    auto* layout = new QGridLayout(header);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(L_Header, 0, 0, 1, 3);
-    layout->addWidget(MasterButton, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(BT_OrgaChange, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
-    layout->setColumnStretch(1, 1);
-    return header;
-}
-
-QWidget* TFPageMain::CreateLoadFailedBar()
-{
-    P_LoadFailed = Named(new QFrame, "P_LoadFailed");
-    P_LoadFailed->setFrameShape(QFrame::StyledPanel);
-    auto* text = Named(new QLabel(QStringLiteral("Die Daten dieser Seite konnten nicht geladen werden.")),
-                       "L_LoadFailed");
-    auto* reload = Named(new QPushButton(QStringLiteral("Erneut laden")), "BT_Reload");
-    connect(reload, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::BT_ReloadClick));
-    auto* layout = new QHBoxLayout(P_LoadFailed);
-    layout->addWidget(text, 1);
-    layout->addWidget(reload);
-    P_LoadFailed->hide();
-    return P_LoadFailed;
-}
-
-void TFPageMain::CreateMainMenu(QWidget* AHost)
-{
-    MenueMain = Named(new TMultiView(TMultiView::TMode::NavigationPane, Qt::LeftEdge, AHost), "MenueMain");
-    MenueMain->SetWidths(MenuFoldedWidth, MenuOpenWidth);
-    MenueMain->SetMasterButton(MasterButton);
-
-    ListBox1 = Named(new QListWidget, "ListBox1");
-    ListBox1->setAccessibleName(QStringLiteral("Hauptmenü"));
-    ShowFocusFrame(ListBox1);
-    ListBox1->setIconSize(QSize(32, 32));
-    ListBox1->setFrameShape(QFrame::NoFrame);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (const TPageEntry& entry : PageTable) {
-        auto* item = new QListWidgetItem(MenuIcon(entry.icon), QLatin1String(entry.text), ListBox1);
-        item->setData(Qt::UserRole, QLatin1String(entry.entry));
-        item->setSizeHint(QSize(MenuOpenWidth, MenuEntryHeight));
-    }
-    ListBox1->item(P6_CustomerOverview)->setHidden(true);
-    auto* about = new QListWidgetItem(MenuIcon(TMenuIcon::About), QStringLiteral("Über ZQConnect"), ListBox1);
-    about->setSizeHint(QSize(MenuOpenWidth, MenuEntryHeight));
-    connect(ListBox1, &QListWidget::itemClicked, this,
-            HandlerGuard::Guarded([this](QListWidgetItem* AItem) { MenuEntryClick(ListBox1->row(AItem)); }));
-    // Return, Enter and Space open the highlighted entry, as a click does.
-    ListBox1->installEventFilter(this);
-    MenueMain->SetContent(ListBox1);
-
-    connect(MenueMain, &TMultiView::StartShowing, this,
-            HandlerGuard::Guarded(this, &TFPageMain::MenueStartShowing));
-    connect(MenueMain, &TMultiView::StartHiding, this,
-            HandlerGuard::Guarded(this, &TFPageMain::MenueStartHiding));
-}
-
-void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
-{
-    MenueOrga = Named(new TMultiView(TMultiView::TMode::Drawer, Qt::RightEdge, AHost), "MenueOrga");
-    MenueOrga->SetWidths(0, OrgaDrawerWidth);
-    MenueOrga->SetMasterButton(BT_OrgaChange);
-
-    auto* content = new QWidget;
-    ListView1 = Named(new TListView, "ListView1");
-    ListView1->SetName(QStringLiteral("Organisationen"));
-    ListView1->View()->installEventFilter(this);
-    auto* choose = Named(new QPushButton(QStringLiteral("Diese Organisation auswählen")), "Button1");
-    choose->setFixedHeight(51);
-    QFont chooseFont = choose->font();
-    chooseFont.setPointSize(14);
-    choose->setFont(chooseFont);
-    choose->setStyleSheet(QStringLiteral("color: brown;"));
-    connect(choose, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::Button1Click));
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(4, 4, 4, 0);
-    layout->addWidget(ListView1, 1);
-    layout->addWidget(choose);
-    MenueOrga->SetContent(content);
-
-    Orga = new TBindSource(QStringLiteral("Orga"), this);
-    // The window owns the binding that fills the drawer's list with the organisations.
-    new TLinkListControlToField(Orga, QStringLiteral("name"), QStringLiteral("city"), ListView1, this);
-
-    connect(MenueOrga, &TMultiView::StartShowing, this,
-            HandlerGuard::Guarded(this, &TFPageMain::MenueStartShowing));
-    connect(MenueOrga, &TMultiView::StartHiding, this,
-            HandlerGuard::Guarded(this, &TFPageMain::MenueStartHiding));
 }
