@@ -72,10 +72,7 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
-    void everyPage_data()
-    {
-        TMainWindowHarness::AddEveryPage();
-    }
+    void everyPage_data() { TMainWindowHarness::AddEveryPage(); }
 
     void everyPage()
     {

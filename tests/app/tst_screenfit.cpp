@@ -25,10 +25,7 @@ private slots:
         QVERIFY(FWindow->LogIn(QStringLiteral("zqxtadmin@zq-software.de")));
     }
 
-    void everyPageFitsTheScreen_data()
-    {
-        TMainWindowHarness::AddEveryPage();
-    }
+    void everyPageFitsTheScreen_data() { TMainWindowHarness::AddEveryPage(); }
 
     void everyPageFitsTheScreen()
     {

@@ -45,12 +45,12 @@ bool TMainWindowHarness::LogIn(const QString& AEmail, const QString& APassword, 
 
 void TMainWindowHarness::AddEveryPage()
 {
-        QTest::addColumn<int>("page");
-        QTest::newRow("Home") << int(TFPageMain::P1_Home);
-        QTest::newRow("Downloads") << int(TFPageMain::P2_Downloads);
-        QTest::newRow("Kunden") << int(TFPageMain::P3_Costumers);
-        QTest::newRow("Updates") << int(TFPageMain::P4_Updates);
-        QTest::newRow("Einstellungen") << int(TFPageMain::P5_Config);
+    QTest::addColumn<int>("page");
+    QTest::newRow("Home") << int(TFPageMain::P1_Home);
+    QTest::newRow("Downloads") << int(TFPageMain::P2_Downloads);
+    QTest::newRow("Kunden") << int(TFPageMain::P3_Costumers);
+    QTest::newRow("Updates") << int(TFPageMain::P4_Updates);
+    QTest::newRow("Einstellungen") << int(TFPageMain::P5_Config);
 }
 
 void TMainWindowHarness::OpenPage(int AIndex)
