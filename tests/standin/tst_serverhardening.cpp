@@ -467,7 +467,8 @@ private slots:
     }
 
     // A wrong password through an open session counts as a guess: after a few, the next one's hold keeps
-    // out even the right password for that e-mail from the address (curl sends the last guess).
+    // out even the right password for that e-mail from the address (curl sends the last guess). The hold is
+    // watched through the session, where the right password does not end the guesses' count.
     void wrongPasswordsThroughASessionCount()
     {
         TRawClient client(*FServer);
@@ -482,9 +483,15 @@ private slots:
                             QStringLiteral("https://127.0.0.1:%1/datasnap/rest/TFFunctionsMain/Connected/")
                                 .arg(FServer->RestPort())});
         QVERIFY(curl.waitForStarted());
-        QTest::qWait(2000); // well inside the 5 s hold, even on a loaded machine
-        QCOMPARE(client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected).status, 403);
-        // It may have ended during the call above, which ran the event loop.
+        // Until the server has counted curl's guess the right password passes; from then on it is refused
+        // (that answer comes at the hold's end).
+        int held = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            held == 403 ||
+                (held = client.Call("abrechnung@zq-software.de", demoPassword(), login.session, Connected)
+                            .status) == 403,
+            10000);
+        // It may have ended during the calls above, which ran the event loop.
         QVERIFY(curl.state() == QProcess::NotRunning || curl.waitForFinished(30000));
         QCOMPARE(client.Call("abrechnung@zq-software.de", demoPassword(), {}, Connected).status, 200);
     }
