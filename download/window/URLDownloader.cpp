@@ -198,6 +198,9 @@ void TFURLDownloader::Finish()
     Pages->setCurrentWidget(P2_Finish);
     if (!FWaitOnFinish || !isVisible())
         return;
+    // The window waits for the user: it comes forward with the keyboard on its close button.
+    activateWindow();
+    BT_Close->setFocus(Qt::OtherFocusReason);
     QEventLoop closed;
     FClosed = [&closed] {
         closed.quit();

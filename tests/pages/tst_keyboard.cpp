@@ -1,4 +1,8 @@
 #include "app/PageMain.h"
+#include "download/DownloadServer.h"
+#include "download/DownloadUrls.h"
+#include "download/window/URLDownloader.h"
+#include "pages/FDownloads.h"
 #include "platform/data/DataTable.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MultiView.h"
@@ -11,8 +15,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace ListViewDriver;
@@ -29,6 +37,46 @@ QRect placeOf(const QWidget* AWidget)
 {
     return QRect(AWidget->mapTo(AWidget->window(), QPoint(0, 0)), AWidget->size());
 }
+
+// Answers, by keys alone, what comes up while a download runs: Return on whatever has the focus in a message
+// box or in a download window that waits with its errors, once each. Notes the button that had the focus.
+class TKeyboardUserStandIn : public QObject
+{
+public:
+    TKeyboardUserStandIn()
+    {
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!qobject_cast<QMessageBox*>(window)) {
+                window = nullptr;
+                for (QWidget* candidate : QApplication::topLevelWidgets()) {
+                    auto* downloader = qobject_cast<TFURLDownloader*>(candidate);
+                    if (downloader && downloader->isVisible() && !downloader->ErrorString().isEmpty())
+                        window = downloader;
+                }
+            }
+            // Once per window, as a user presses: a button's press takes a moment.
+            if (!window || FAnswered.contains(window))
+                return;
+            FAnswered << window;
+            auto* button = qobject_cast<QAbstractButton*>(focused());
+            if (!button || !window->isAncestorOf(button)) {
+                Focused << QStringLiteral("no button of the window");
+                window->close(); // where the keyboard cannot, so that the test goes on to fail
+                return;
+            }
+            // The button as a screen reader names it.
+            Focused << (button->accessibleName().isEmpty() ? button->text() : button->accessibleName());
+            QTest::keyClick(button, Qt::Key_Return);
+        });
+        FTimer.start(20);
+    }
+    QStringList Focused;
+
+private:
+    QTimer FTimer;
+    QList<QPointer<QWidget>> FAnswered;
+};
 
 } // namespace
 
@@ -75,6 +123,7 @@ private slots:
     {
         FServer = std::make_unique<TServerFixture>();
         QVERIFY2(FServer->Error().isEmpty(), qPrintable(FServer->Error()));
+        DownloadServer::SetAddress(FServer->DownloadAddress());
     }
 
     void init() { FMain = std::make_unique<TMainWindowHarness>(*FServer); }
@@ -188,6 +237,31 @@ private slots:
         QCOMPARE(FMain->ServCon().Table(QStringLiteral("Customer")).State(), TDataTable::TState::Browse);
         QCOMPARE(FServer->Sql("SELECT phone FROM Customer WHERE id=1"), QByteArray("0431 555"));
         FServer->Sql("UPDATE Customer SET phone='0431 11223' WHERE id=1");
+    }
+
+    // A download without the mouse: the file found by typing and added by its "+", the folder typed, the
+    // download started by its button; the message about a missing file and the download window that waits
+    // with its errors each have the focus on a button, and Return closes them.
+    void aDownloadByKeys()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(TFPageMain::P2_Downloads);
+        FMain->Child<TFDownloads>("FDownloads")->ADD_ULRItem(DownloadUrls::FileURL("Praxis", "Fehlt.exe"));
+        auto* files = FMain->Child<TListView>("LV_Filename");
+        QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(focused(), files->SearchBox());
+        QTest::keyClicks(focused(), QStringLiteral("Handbuch"));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), files->View());
+        press(Qt::Key_Space);
+        QTemporaryDir folder;
+        tabTo(QStringLiteral("E_PathDownload"));
+        QTest::keyClicks(focused(), folder.path());
+        tabTo(QStringLiteral("BT_Download"));
+        TKeyboardUserStandIn user;
+        press(Qt::Key_Space);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"ZQPraxisHandbuch.pdf"});
+        QCOMPARE(user.Focused, (QStringList{"OK", "Schließen"}));
     }
 
     // Ctrl+F goes to the page's search box, F5 loads the page's table again, Ctrl+Q closes the window.
