@@ -7,6 +7,7 @@
 #include "platform/bind/BindSource.h"
 #include "platform/bind/LinkListControlToField.h"
 #include "platform/data/DataTable.h"
+#include "platform/widgets/FolderDialog.h"
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ListView.h"
 #include "server/OrgaFileQuery.h"
@@ -14,7 +15,6 @@
 #include "util/HandlerGuard.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -225,8 +225,7 @@ void TFDownloads::RemoveSelectedItem()
 
 bool TFDownloads::ChooseFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        window(), QStringLiteral("Downloadordner"), E_PathDownload->text(), QFileDialog::DontUseNativeDialog);
+    const QString folder = ::ChooseFolder(window(), QStringLiteral("Downloadordner"), E_PathDownload->text());
     if (folder.isEmpty())
         return false;
     E_PathDownload->setText(QDir::toNativeSeparators(folder));

@@ -8,6 +8,7 @@
 #include "tests/testsupport/ListViewDriver.h"
 #include "tests/testsupport/MainWindowHarness.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace ListViewDriver;
@@ -34,6 +36,7 @@ public:
                 box->done(QMessageBox::Ok);
             } else if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 ++FolderDialogs;
+                FolderDialogTexts = TextsOf(dialog);
                 dialog->reject();
             }
             for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -49,10 +52,31 @@ public:
     }
     int Messages = 0;
     int FolderDialogs = 0;
+    QStringList FolderDialogTexts;
     int DownloadWindows = 0;
 
 private:
     QTimer FTimer;
+
+    // What a dialog shows in words: its labels, buttons and column heads, and the first rows' types.
+    static QStringList TextsOf(const QWidget* ADialog)
+    {
+        QStringList texts;
+        for (const QLabel* label : ADialog->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : ADialog->findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QAbstractItemView* view : ADialog->findChildren<QAbstractItemView*>()) {
+            const QAbstractItemModel* model = view->model();
+            for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                texts << model->headerData(column, Qt::Horizontal).toString();
+                for (int row = 0; row < std::min(3, model->rowCount(view->rootIndex())); ++row)
+                    texts << model->index(row, column, view->rootIndex()).data().toString();
+            }
+        }
+        texts.removeAll(QString());
+        return texts;
+    }
 };
 
 } // namespace
@@ -195,6 +219,19 @@ private slots:
         TUserStandIn user;
         QTest::mouseClick(FMain->Child<QPushButton>("BT_Download"), Qt::LeftButton);
         QCOMPARE(user.FolderDialogs, 1);
+        // Qt's own words in German too, whatever the system's language (the suite runs under C.UTF-8).
+        QVERIFY2(user.FolderDialogTexts.contains(QStringLiteral("Abbrechen")),
+                 qPrintable(user.FolderDialogTexts.join(" | ")));
+        for (const char* english : {"Cancel", "Choose", "Look in:", "Directory:", "Size", "Kind", "Type",
+                                    "Date Modified", "Folder", "Drive", "bytes", "KB", "MB"})
+            QVERIFY2(!user.FolderDialogTexts.contains(QLatin1String(english)), english);
+        // The folders' dates too, which Qt writes in the system's language.
+        const QString texts = user.FolderDialogTexts.join(QLatin1Char('|'));
+        QVERIFY2(texts.contains(QRegularExpression("\\|\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d")),
+                 qPrintable(texts));
+        QVERIFY2(
+            !texts.contains(QRegularExpression("\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\b")),
+            qPrintable(texts));
         QCOMPARE(user.DownloadWindows, 0);
         QVERIFY(FMain->Child<QPushButton>("BT_Download")->isVisible());
         QVERIFY(!QFile::exists(QDir::rootPath() + "Sonderfreigabe.txt"));
