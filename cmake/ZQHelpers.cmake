@@ -29,7 +29,8 @@ set(ZQ_TEST_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zq-t
 # programs or servers started for it),
 # stamped with the project version like the program, run offscreen so that widget tests need no display.
 # The embedded browser's sandbox is off for tests, which may run as root (where Chromium refuses it); they
-# find its plugin beside the program they test. WRAPPER names a script that runs the test in an environment
+# find its plugin beside the program they test. They run under the C locale, so that a text that follows the
+# system's language instead of the program's German shows as English. WRAPPER names a script that runs the test in an environment
 # of its own (a display, a D-Bus session).
 function(add_unit_test NAME)
     cmake_parse_arguments(ARG "" "WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -44,7 +45,7 @@ function(add_unit_test NAME)
         PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH} PROJECT_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
     add_test(NAME ${NAME} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${NAME}>)
     set_tests_properties(${NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app;${ZQ_TEST_NO_SESSION_BUS};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+        ENVIRONMENT "LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ZQ_NEWSBROWSER_DIR=${CMAKE_BINARY_DIR}/app;${ZQ_TEST_NO_SESSION_BUS};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
         LABELS "${ARG_LABELS}"
         TIMEOUT 300)
 endfunction()

@@ -39,7 +39,7 @@ QRect placeOf(const QWidget* AWidget)
 }
 
 // Answers, by keys alone, what comes up while a download runs: Return on whatever has the focus in a message
-// box or in a download window that waits with its errors, once each. Notes the button that had the focus.
+// box or in a download window that waits on its final page, once each. Notes the button that had the focus.
 class TKeyboardUserStandIn : public QObject
 {
 public:
@@ -51,7 +51,7 @@ public:
                 window = nullptr;
                 for (QWidget* candidate : QApplication::topLevelWidgets()) {
                     auto* downloader = qobject_cast<TFURLDownloader*>(candidate);
-                    if (downloader && downloader->isVisible() && !downloader->ErrorString().isEmpty())
+                    if (downloader && downloader->findChild<QWidget*>("P2_Finish")->isVisible())
                         window = downloader;
                 }
             }
