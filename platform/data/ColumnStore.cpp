@@ -2,6 +2,7 @@
 
 #include "util/ZQError.h"
 
+#include <QDateTime>
 #include <cstring>
 #include <limits>
 
@@ -284,6 +285,30 @@ int CompareUtf8(QByteArrayView ALeft, QByteArrayView ARight)
     if (common != 0)
         return common < 0 ? -1 : 1;
     return ALeft.size() < ARight.size() ? -1 : ALeft.size() > ARight.size() ? 1 : 0;
+}
+
+int CompareValues(const QVariant& ALeft, const QVariant& ARight)
+{
+    const bool leftNull = ALeft.isNull(), rightNull = ARight.isNull();
+    if (leftNull || rightNull)
+        return int(rightNull) - int(leftNull);
+    switch (ALeft.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return ALeft.toLongLong() < ARight.toLongLong()   ? -1
+               : ALeft.toLongLong() > ARight.toLongLong() ? 1
+                                                          : 0;
+    case QMetaType::QDateTime:
+        return ALeft.toDateTime() < ARight.toDateTime()   ? -1
+               : ALeft.toDateTime() > ARight.toDateTime() ? 1
+                                                          : 0;
+    default: {
+        const QString left = ALeft.toString(), right = ARight.toString();
+        // By code point, as the loaded texts are ordered.
+        return left == right ? 0 : CompareUtf8(left.toUtf8(), right.toUtf8());
+    }
+    }
 }
 
 TDataSetRows TDataSetColumns::ToRows() const

@@ -77,6 +77,9 @@ private:
 
 // Orders two UTF-8 texts by their code points.
 int CompareUtf8(QByteArrayView ALeft, QByteArrayView ARight);
+// Orders two values of one column as a column store does: null first, then by the value's own kind, texts
+// by code point.
+int CompareValues(const QVariant& ALeft, const QVariant& ARight);
 
 // A data set as the client decodes it: its columns and its rows in a column store.
 struct TDataSetColumns
