@@ -47,50 +47,8 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
     setWindowTitle(QStringLiteral("ZQ Updater"));
     setFixedSize(WindowWidth, WindowHeight);
 
-    P1_Down = Named(new QWidget, "P1_Down");
-    lblHeaderText =
-        Named(new QLabel(QStringLiteral("Wichtige Updates werden heruntergeladen")), "lblHeaderText");
-    LabelFilename = Named(new QLabel, "LabelFilename");
-    LabelFilename->setWordWrap(false);
-    ProgressBar = Named(new QProgressBar, "ProgressBar");
-    ProgressBarALL = Named(new QProgressBar, "ProgressBarALL");
-    for (QProgressBar* bar : {ProgressBar, ProgressBarALL}) {
-        bar->setRange(0, BarSteps);
-        bar->setTextVisible(false);
-    }
-    ProgressBar->setAccessibleName(QStringLiteral("Fortschritt der Datei"));
-    ProgressBarALL->setAccessibleName(QStringLiteral("Fortschritt aller Dateien"));
-    auto* down = new QVBoxLayout(P1_Down);
-    down->addWidget(lblHeaderText);
-    down->addWidget(LabelFilename);
-    down->addWidget(ProgressBar);
-    down->addWidget(ProgressBarALL);
-
-    P2_Finish = Named(new QWidget, "P2_Finish");
-    BT_OpenFolder =
-        Named(new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString()), "BT_OpenFolder");
-    SayWhatItDoes(BT_OpenFolder, QStringLiteral("Ordner öffnen"));
-    BT_Close =
-        Named(new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()), "BT_Close");
-    SayWhatItDoes(BT_Close, QStringLiteral("Schließen"));
-    Memo1 = Named(new QPlainTextEdit, "Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setAccessibleName(QStringLiteral("Verlauf"));
-    ME_Error = Named(new QPlainTextEdit, "ME_Error");
-    ME_Error->setReadOnly(true);
-    ME_Error->setAccessibleName(QStringLiteral("Fehler"));
-    ME_Error->setFixedHeight(ErrorListHeight);
-    ME_Error->hide(); // shown when a run ended with errors
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BT_OpenFolder);
-    buttons->addStretch();
-    buttons->addWidget(BT_Close);
-    auto* finish = new QVBoxLayout(P2_Finish);
-    finish->setContentsMargins(2, 2, 2, 2);
-    finish->addLayout(buttons);
-    finish->addWidget(Memo1, 1);
-    finish->addWidget(ME_Error);
-
+    MakeProgressPage();
+    MakeFinishPage();
     Pages = Named(new QStackedWidget, "PageControl");
     Pages->addWidget(P1_Down);
     Pages->addWidget(P2_Finish);
@@ -124,6 +82,56 @@ TFURLDownloader::TFURLDownloader(const TMyProxyConf& AProxy, QWidget* AParent)
 }
 
 TFURLDownloader::~TFURLDownloader() = default;
+
+void TFURLDownloader::MakeProgressPage()
+{
+    P1_Down = Named(new QWidget, "P1_Down");
+    lblHeaderText =
+        Named(new QLabel(QStringLiteral("Wichtige Updates werden heruntergeladen")), "lblHeaderText");
+    LabelFilename = Named(new QLabel, "LabelFilename");
+    LabelFilename->setWordWrap(false);
+    ProgressBar = Named(new QProgressBar, "ProgressBar");
+    ProgressBarALL = Named(new QProgressBar, "ProgressBarALL");
+    for (QProgressBar* bar : {ProgressBar, ProgressBarALL}) {
+        bar->setRange(0, BarSteps);
+        bar->setTextVisible(false);
+    }
+    ProgressBar->setAccessibleName(QStringLiteral("Fortschritt der Datei"));
+    ProgressBarALL->setAccessibleName(QStringLiteral("Fortschritt aller Dateien"));
+    auto* down = new QVBoxLayout(P1_Down);
+    down->addWidget(lblHeaderText);
+    down->addWidget(LabelFilename);
+    down->addWidget(ProgressBar);
+    down->addWidget(ProgressBarALL);
+}
+
+void TFURLDownloader::MakeFinishPage()
+{
+    P2_Finish = Named(new QWidget, "P2_Finish");
+    BT_OpenFolder =
+        Named(new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QString()), "BT_OpenFolder");
+    SayWhatItDoes(BT_OpenFolder, QStringLiteral("Ordner öffnen"));
+    BT_Close =
+        Named(new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString()), "BT_Close");
+    SayWhatItDoes(BT_Close, QStringLiteral("Schließen"));
+    Memo1 = Named(new QPlainTextEdit, "Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setAccessibleName(QStringLiteral("Verlauf"));
+    ME_Error = Named(new QPlainTextEdit, "ME_Error");
+    ME_Error->setReadOnly(true);
+    ME_Error->setAccessibleName(QStringLiteral("Fehler"));
+    ME_Error->setFixedHeight(ErrorListHeight);
+    ME_Error->hide(); // shown when a run ended with errors
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BT_OpenFolder);
+    buttons->addStretch();
+    buttons->addWidget(BT_Close);
+    auto* finish = new QVBoxLayout(P2_Finish);
+    finish->setContentsMargins(2, 2, 2, 2);
+    finish->addLayout(buttons);
+    finish->addWidget(Memo1, 1);
+    finish->addWidget(ME_Error);
+}
 
 void TFURLDownloader::FormCreate()
 {

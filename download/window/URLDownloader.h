@@ -57,6 +57,8 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
 private:
+    void MakeProgressPage();
+    void MakeFinishPage();
     void FormCreate();
     void ResetDisplay();
     void ShowProgress(qint64 AFileDone, qint64 AFileSize, qint64 ARunDone, qint64 ARunSize);
