@@ -303,6 +303,7 @@ void TFPageMain::LoadFramePage()
     try {
         FrameStart();
         FCurrentFrame->FrameShow();
+        FCurrentFrame->CheckBoundFields();
     } catch (...) {
         P_LoadFailed->show();
         throw;

@@ -29,6 +29,18 @@ constexpr TPageEntry Pages[] = {
     {"P6_CustomerOverview", "M6_CustomerOverview", "M6_CustomerOverview", TMenuIcon::None, nullptr, nullptr},
 };
 
+// Every page shown under a header has its work area, but for the home page, which shows the news: a page
+// without one would stay blank without a word.
+constexpr bool everyShownPageHasItsFrame()
+{
+    for (std::size_t page = 1; page < std::size(Pages); ++page) {
+        if ((Pages[page].header != nullptr) != (Pages[page].makeFrame != nullptr))
+            return false;
+    }
+    return true;
+}
+static_assert(everyShownPageHasItsFrame(), "a page with a header needs the function that makes its frame");
+
 } // namespace
 
 std::span<const TPageEntry> PageTable()

@@ -81,6 +81,17 @@ void TFrame::BindDataSources()
     }
 }
 
+void TFrame::CheckBoundFields() const
+{
+    for (const TLinkControlToField* link : findChildren<TLinkControlToField*>()) {
+        const TDataTable* table = link->Table();
+        if (table && table->Active() && !table->HasField(link->FieldName()))
+            throw EZQError(
+                QStringLiteral("Die Seite %1 zeigt im Feld %2 die Spalte \"%3\", die es nicht gibt.")
+                    .arg(objectName(), link->parent()->objectName(), link->FieldName()));
+    }
+}
+
 QList<TBindSource*> TFrame::DataSources() const
 {
     return findChildren<TBindSource*>(QString(), Qt::FindDirectChildrenOnly);

@@ -30,6 +30,9 @@ public:
     // of the program, not of the data: it throws EZQError naming the page and the source, so that it is
     // seen at once instead of a page that stays empty.
     void BindDataSources();
+    // After FrameShow: every control bound to a loaded table names one of its columns. One that does not is
+    // a fault of the program too, and throws EZQError naming the page, the control and the column.
+    void CheckBoundFields() const;
 
 signals:
     // The user asked to refresh a page whose data could not be loaded: the window loads it again.

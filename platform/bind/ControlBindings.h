@@ -37,6 +37,7 @@ public:
     void Show();
     // The table the control shows; none while its source holds none.
     TDataTable* Table() const;
+    const QString& FieldName() const { return FFieldName; }
     // An inactive link neither shows the field nor writes it.
     void SetActive(bool AActive);
     bool Active() const { return FActive; }
