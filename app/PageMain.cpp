@@ -344,10 +344,8 @@ void TFPageMain::RefreshListLinks(const QString& ATablename)
     if (!FCurrentFrame)
         return;
     for (TLinkListControlToField* link : FCurrentFrame->findChildren<TLinkListControlToField*>()) {
-        if (link->DataSource() && link->DataSource()->objectName().toUpper() == ATablename.toUpper()) {
-            link->SetActive(false);
-            link->SetActive(true);
-        }
+        if (link->DataSource() && link->DataSource()->objectName().toUpper() == ATablename.toUpper())
+            link->Refresh();
     }
 }
 

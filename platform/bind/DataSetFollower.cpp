@@ -3,9 +3,10 @@
 #include "util/HandlerGuard.h"
 
 TDataSetFollower::TDataSetFollower(TBindSource* ASource, std::function<void()> ARowsChanged,
-                                   std::function<void()> ACursorChanged, QObject* AParent)
+                                   std::function<void()> ACursorChanged, QObject* AParent,
+                                   std::function<void(int AVisibleRow)> ARowChanged)
     : QObject(AParent), FSource(ASource), FRowsChanged(std::move(ARowsChanged)),
-      FCursorChanged(std::move(ACursorChanged))
+      FCursorChanged(std::move(ACursorChanged)), FRowChanged(std::move(ARowChanged))
 {
     if (FSource)
         connect(FSource, &TBindSource::DataSetChanged, this, HandlerGuard::Guarded([this] {
@@ -24,8 +25,14 @@ void TDataSetFollower::Attach()
     if (FTable) {
         const auto rows = HandlerGuard::Guarded([this] { FRowsChanged(); });
         const auto cursor = HandlerGuard::Guarded([this] { FCursorChanged(); });
+        const auto row = HandlerGuard::Guarded([this](int AVisibleRow) {
+            if (FRowChanged)
+                FRowChanged(AVisibleRow);
+            else
+                FRowsChanged();
+        });
         FConnections << connect(FTable, &TDataTable::Reset, this, rows)
-                     << connect(FTable, &TDataTable::RowChanged, this, rows)
+                     << connect(FTable, &TDataTable::RowChanged, this, row)
                      << connect(FTable, &TDataTable::CurrentChanged, this, cursor)
                      << connect(FTable, &TDataTable::StateChanged, this, cursor);
     }

@@ -16,7 +16,8 @@ TLinkListControlToField::TLinkListControlToField(TBindSource* ASource, const QSt
         Choose(AIndex);
     };
     FFollower = new TDataSetFollower(
-        ASource, [this] { Fill(); }, [this] { FollowCursor(); }, this);
+        ASource, [this] { Fill(); }, [this] { FollowCursor(); }, this,
+        [this](int AVisibleRow) { FControl->ItemChanged(AVisibleRow); });
     Fill();
 }
 
@@ -55,9 +56,17 @@ std::function<QString(int)> FieldTexts(TDataTable* ATable, const QString& AField
 
 void TLinkListControlToField::Fill()
 {
-    TListItemSource items;
     TDataTable* table = Table();
-    if (FActive && table && table->Active()) {
+    const bool showsRows = FActive && table && table->Active();
+    // Filled anew, the list would only cost a reset and lose its scroll position.
+    if (showsRows && table == FShownTable && FShownGeneration == table->Generation()) {
+        FollowCursor();
+        return;
+    }
+    FShownTable = showsRows ? table : nullptr;
+    FShownGeneration = showsRows ? std::optional(table->Generation()) : std::nullopt;
+    TListItemSource items;
+    if (showsRows) {
         items.count = table->RecordCount();
         items.text = FieldTexts(table, FFieldName);
         if (!FDetailFieldName.isEmpty())
@@ -65,6 +74,12 @@ void TLinkListControlToField::Fill()
     }
     FControl->SetItemSource(std::move(items));
     FollowCursor();
+}
+
+void TLinkListControlToField::Refresh()
+{
+    FShownGeneration.reset();
+    Fill();
 }
 
 void TLinkListControlToField::FollowCursor()

@@ -29,6 +29,8 @@ public:
     virtual ~TListControl() = default;
 
     virtual void SetItemSource(TListItemSource AItems) = 0;
+    // The item at AIndex reads differently now; the others are as they were.
+    virtual void ItemChanged(int AIndex) = 0;
     // Items held by the list itself.
     void SetListItems(QList<TListItem> AItems);
     // Marks the item at AIndex (-1: none) as the current one, without telling OnItemChosen.

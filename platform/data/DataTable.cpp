@@ -374,5 +374,7 @@ void TDataTable::EnableControls()
         return;
     FResetPending = false;
     emit StateChanged();
-    NotifyReset();
+    // The generation moved when the reset was held back.
+    emit Reset();
+    emit CurrentChanged(FCursor);
 }

@@ -92,6 +92,8 @@ void TDataTable::Post()
         FRows.insert(stored, TStoredRow{-1, std::move(change)});
     }
     FEditBuffer.clear();
+    // The controls hear of the post, and of the reload that AfterPost may make, once, at the end.
+    DisableControls();
     SetState(TState::Browse);
     RebuildView(stored);
     NotifyReset();
@@ -111,8 +113,10 @@ void TDataTable::Post()
             SetState(posted);
             NotifyReset();
         }
+        EnableControls();
         throw;
     }
+    EnableControls();
 }
 
 void TDataTable::Cancel()

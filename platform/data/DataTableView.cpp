@@ -1,6 +1,5 @@
 // The view of TDataTable: which stored rows its filters let through and in which order they are shown.
 #include "platform/data/DataTable.h"
-
 #include "util/ZQError.h"
 
 #include <algorithm>

@@ -7,6 +7,12 @@ void TListItemsModel::SetItems(TListItemSource AItems)
     endResetModel();
 }
 
+void TListItemsModel::ItemChanged(int ARow)
+{
+    if (ARow >= 0 && ARow < FItems.count)
+        emit dataChanged(index(ARow), index(ARow));
+}
+
 int TListItemsModel::rowCount(const QModelIndex& AParent) const
 {
     return AParent.isValid() ? 0 : FItems.count;

@@ -14,6 +14,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void SetItems(TListItemSource AItems);
+    // The item at ARow reads differently now.
+    void ItemChanged(int ARow);
 
     int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
     QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;

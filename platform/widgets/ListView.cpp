@@ -150,6 +150,11 @@ void TListView::SetItemSource(TListItemSource AItems)
     FItems->SetItems(std::move(AItems));
 }
 
+void TListView::ItemChanged(int AIndex)
+{
+    FItems->ItemChanged(AIndex);
+}
+
 void TListView::SetCurrentItem(int AIndex)
 {
     const QScopedValueRollback setting(FSettingItems, true);

@@ -23,6 +23,7 @@ public:
     explicit TListView(QWidget* AParent = nullptr);
 
     void SetItemSource(TListItemSource AItems) override;
+    void ItemChanged(int AIndex) override;
     void SetCurrentItem(int AIndex) override;
 
     // Gives every item a button at its right with this text in this colour; empty removes the buttons.

@@ -30,9 +30,16 @@ void TMyComboBox::SetItemSource(TListItemSource AItems)
     texts.reserve(AItems.count);
     for (int index = 0; index < AItems.count; ++index)
         texts.append(AItems.text ? AItems.text(index) : QString());
+    FTexts = std::move(AItems.text);
     const QSignalBlocker quiet(this);
     clear();
     addItems(texts);
+}
+
+void TMyComboBox::ItemChanged(int AIndex)
+{
+    if (AIndex >= 0 && AIndex < count() && FTexts)
+        setItemText(AIndex, FTexts(AIndex));
 }
 
 void TMyComboBox::SetCurrentItem(int AIndex)

@@ -17,6 +17,7 @@ public:
     explicit TMyComboBox(QWidget* AParent = nullptr);
 
     void SetItemSource(TListItemSource AItems) override;
+    void ItemChanged(int AIndex) override;
     void SetCurrentItem(int AIndex) override;
 
     const QString& Keys() const { return FKeys; }
@@ -29,6 +30,7 @@ protected:
 private:
     static constexpr qint64 TypeAheadMilliseconds = 500;
 
+    std::function<QString(int)> FTexts; // where the items' texts are read
     QString FKeys;
     TSteadyClock FClock = SteadyMilliseconds;
     std::optional<qint64> FLastTimeKeydown;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -118,7 +119,10 @@ private slots:
         QTest::keyClick(system, Qt::Key_Down);
         QCOMPARE(customers().Value("softwaresystem_id"), QVariant(3));
         customers().SetValue("orga_id", 3); // whatever the row held
+        // The post sends the row and loads the table again: the list is filled anew once.
+        QSignalSpy refills(list()->View()->model(), &QAbstractItemModel::modelReset);
         QTest::mouseClick(navigator()->Button(TNavigator::Post), Qt::LeftButton);
+        QCOMPARE(refills.count(), 1);
 
         QCOMPARE(customers().State(), TDataTable::TState::Browse);
         QCOMPARE(stored("city || '|' || openingtimes || '|' || softwaresystem_id || '|' || orga_id",

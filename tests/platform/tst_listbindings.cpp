@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -83,6 +84,28 @@ private slots:
         QCOMPARE(combo.count(), 3);
         source.SetDataSet(nullptr);
         QCOMPARE(combo.count(), 0);
+    }
+
+    // A value typed into the current row shows in its item at once, without filling the list anew; the post
+    // fills it anew once.
+    void anEditedValueRedrawsItsItem()
+    {
+        TBoundList bound;
+        TMyComboBox combo;
+        TLinkListControlToField comboLink(&bound.source, QStringLiteral("name"), QString(), &combo, nullptr);
+        QSignalSpy refills(bound.list.View()->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy redrawn(bound.list.View()->model(), &QAbstractItemModel::dataChanged);
+        bound.table->MoveTo(1);
+        bound.table->SetValue(QStringLiteral("name"), QStringLiteral("Praxis-Service Nordost"));
+        QCOMPARE(bound.list.View()->model()->index(1, 0).data().toString(),
+                 QStringLiteral("Praxis-Service Nordost"));
+        QCOMPARE(combo.itemText(1), QStringLiteral("Praxis-Service Nordost"));
+        QCOMPARE(refills.count(), 0);
+        QCOMPARE(redrawn.count(), 1);
+        bound.table->Post();
+        QCOMPARE(refills.count(), 1);
+        QCOMPARE(bound.list.View()->model()->index(1, 0).data().toString(),
+                 QStringLiteral("Praxis-Service Nordost"));
     }
 
     void searchNarrowsTheDisplayOnly()
