@@ -25,9 +25,9 @@ int main(int argc, char* argv[])
     bool verbose = false;
     if (argc > 1) {
         const QCoreApplication core(argc, argv);
-        const QStringList arguments = StandardOptions::WithoutQtOptions(core.arguments().mid(1));
-        StandardOptions::Handle(arguments, {QStringLiteral("--verbose")}, Usage);
-        verbose = arguments.contains(QLatin1String("--verbose"));
+        verbose = StandardOptions::Read(StandardOptions::WithoutQtOptions(core.arguments().mid(1)), {},
+                                        {QStringLiteral("verbose")}, Usage)
+                      ->IsSet(QStringLiteral("verbose"));
     }
     qSetMessagePattern(QStringLiteral("ZQConnect: %{message}"));
     LogFile::Start(verbose);

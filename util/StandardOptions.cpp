@@ -3,11 +3,28 @@
 #include "util/FileVersion.h"
 #include "util/MyToolsPlatform.h"
 #include "util/SystemTools.h"
+#include "util/ZQError.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+
+TCommandLine::TCommandLine(const QStringList& AWords, const QStringList& AOptions, const QStringList& AFlags)
+{
+    FParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const QString& name : AOptions)
+        FParser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    for (const QString& name : AFlags)
+        FParser.addOption(QCommandLineOption(name));
+    // The parser skips the first word, a program's path.
+    if (!FParser.parse(QStringList{QString()} + AWords)) {
+        if (!FParser.unknownOptionNames().isEmpty())
+            throw EZQError(
+                QStringLiteral("unknown option \"--%1\"").arg(FParser.unknownOptionNames().first()));
+        throw EZQError(FParser.errorText());
+    }
+}
 
 namespace StandardOptions {
 
@@ -54,24 +71,28 @@ QStringList WithoutQtOptions(const QStringList& AArguments)
     return rest;
 }
 
-void Handle(const QStringList& AArguments, const QStringList& AOwnOptions, const char* AUsage)
+std::unique_ptr<const TCommandLine> Read(const QStringList& AArguments, const QStringList& AOptions,
+                                         const QStringList& AFlags, const char* AUsage)
 {
-    for (const QString& word : AArguments) {
-        if (word == QLatin1String("--version")) {
-            std::printf("%s\n", qUtf8Printable(VersionLine()));
-            std::exit(0);
-        }
-        if (word == QLatin1String("--help")) {
-            std::fputs(AUsage, stdout);
-            std::exit(0);
-        }
-        if (word.startsWith(QLatin1Char('-')) && word.size() > 1 && !AOwnOptions.contains(word)) {
-            std::fprintf(stderr, "%s: unknown option \"%s\"; --help lists the options\n",
-                         qUtf8Printable(QFileInfo(SystemTools::GetExePath()).fileName()),
-                         qUtf8Printable(word));
-            std::exit(2);
-        }
+    const QString program = QFileInfo(SystemTools::GetExePath()).fileName();
+    std::unique_ptr<const TCommandLine> line;
+    try {
+        line = std::make_unique<const TCommandLine>(
+            AArguments, AOptions, AFlags + QStringList{QStringLiteral("version"), QStringLiteral("help")});
+    } catch (const EZQError& error) {
+        std::fprintf(stderr, "%s: %s; --help lists the options\n", qUtf8Printable(program),
+                     qUtf8Printable(error.Message()));
+        std::exit(2);
     }
+    if (line->IsSet(QStringLiteral("version"))) {
+        std::printf("%s\n", qUtf8Printable(VersionLine()));
+        std::exit(0);
+    }
+    if (line->IsSet(QStringLiteral("help"))) {
+        std::fputs(AUsage, stdout);
+        std::exit(0);
+    }
+    return line;
 }
 
 } // namespace StandardOptions

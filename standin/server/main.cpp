@@ -53,52 +53,42 @@ constexpr char Usage[] = "usage: zqserver --demo DIR [--scale N] [--large-file M
                          "[--rest-port N] [--download-port N] [--download-tls] "
                          "[--session-idle SECONDS] [--query-seconds N] [--query-rows N] [--answer-mib N] "
                          "[--memory-mib N] | --version | --help";
-const QStringList OwnOptions = {"--demo",          "--data",          "--scale",        "--large-file",
-                                "--rest-port",     "--download-port", "--download-tls", "--session-idle",
-                                "--query-seconds", "--query-rows",    "--answer-mib",   "--memory-mib"};
+const QStringList ValueOptions = {"demo",       "data",          "scale",        "large-file",
+                                  "rest-port",  "download-port", "session-idle", "query-seconds",
+                                  "query-rows", "answer-mib",    "memory-mib"};
 
-int number(const QStringList& AWords, qsizetype& AIndex, int AMin, int AMax)
+// The value of a number option within its bounds; its default when it is not given.
+int number(const TCommandLine& ALine, const char* AName, int ADefault, int AMin, int AMax)
 {
+    const QString name = QLatin1String(AName);
+    if (!ALine.IsSet(name))
+        return ADefault;
     bool ok = false;
-    const int value = AWords.value(++AIndex).toInt(&ok);
+    const int value = ALine.Value(name).toInt(&ok);
     if (!ok || value < AMin || value > AMax)
-        throw EZQError(
-            QStringLiteral("%1 takes a number from %2 to %3").arg(AWords[AIndex - 1]).arg(AMin).arg(AMax));
+        throw EZQError(QStringLiteral("--%1 takes a number from %2 to %3").arg(name).arg(AMin).arg(AMax));
     return value;
 }
 
-TOptions parse(const QStringList& AWords)
+TOptions parse(const TCommandLine& ALine)
 {
+    if (!ALine.Positionals().isEmpty())
+        throw EZQError(QStringLiteral("unexpected argument \"%1\"; ").arg(ALine.Positionals().first()) +
+                       QLatin1String(Usage));
     TOptions options;
-    for (qsizetype i = 0; i < AWords.size(); ++i) {
-        const QString& word = AWords[i];
-        if (word == QLatin1String("--demo") && i + 1 < AWords.size())
-            options.demo = AWords[++i];
-        else if (word == QLatin1String("--data") && i + 1 < AWords.size())
-            options.data = AWords[++i];
-        else if (word == QLatin1String("--scale"))
-            options.scale = number(AWords, i, 0, 10000000);
-        else if (word == QLatin1String("--large-file"))
-            options.largeFileMib = number(AWords, i, 0, 65536);
-        else if (word == QLatin1String("--rest-port"))
-            options.restPort = number(AWords, i, 0, 65535);
-        else if (word == QLatin1String("--download-port"))
-            options.downloadPort = number(AWords, i, 0, 65535);
-        else if (word == QLatin1String("--download-tls"))
-            options.downloadTls = true;
-        else if (word == QLatin1String("--memory-mib"))
-            options.memoryMib = number(AWords, i, 16, 65536);
-        else if (word == QLatin1String("--session-idle"))
-            options.sessionIdle = number(AWords, i, 1, 86400 * 365);
-        else if (word == QLatin1String("--query-seconds"))
-            options.limits.seconds = number(AWords, i, 1, 3600);
-        else if (word == QLatin1String("--query-rows"))
-            options.limits.rows = number(AWords, i, 1, 100000000);
-        else if (word == QLatin1String("--answer-mib"))
-            options.limits.answerBytes = qint64(number(AWords, i, 1, 1024)) * 1024 * 1024;
-        else
-            throw EZQError(QStringLiteral("unexpected argument \"%1\"; ").arg(word) + QLatin1String(Usage));
-    }
+    options.demo = ALine.Value(QStringLiteral("demo"));
+    options.data = ALine.Value(QStringLiteral("data"));
+    options.scale = number(ALine, "scale", options.scale, 0, 10000000);
+    options.largeFileMib = number(ALine, "large-file", options.largeFileMib, 0, 65536);
+    options.restPort = number(ALine, "rest-port", options.restPort, 0, 65535);
+    options.downloadPort = number(ALine, "download-port", options.downloadPort, 0, 65535);
+    options.downloadTls = ALine.IsSet(QStringLiteral("download-tls"));
+    options.memoryMib = number(ALine, "memory-mib", options.memoryMib, 16, 65536);
+    options.sessionIdle = number(ALine, "session-idle", options.sessionIdle, 1, 86400 * 365);
+    options.limits.seconds = number(ALine, "query-seconds", options.limits.seconds, 1, 3600);
+    options.limits.rows = number(ALine, "query-rows", int(options.limits.rows), 1, 100000000);
+    if (ALine.IsSet(QStringLiteral("answer-mib")))
+        options.limits.answerBytes = qint64(number(ALine, "answer-mib", 0, 1, 1024)) * 1024 * 1024;
     if (options.demo.isEmpty() == options.data.isEmpty())
         throw EZQError(QStringLiteral("give either --demo DIR or --data DIR"));
     return options;
@@ -230,10 +220,11 @@ int serve(QCoreApplication& AApplication, const TOptions& AOptions)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    StandardOptions::Handle(application.arguments().mid(1), OwnOptions,
-                            (QByteArray(Usage) + '\n').constData());
+    const auto line =
+        StandardOptions::Read(application.arguments().mid(1), ValueOptions, {QStringLiteral("download-tls")},
+                              (QByteArray(Usage) + '\n').constData());
     try {
-        const TOptions options = parse(application.arguments().mid(1));
+        const TOptions options = parse(*line);
         if (!options.demo.isEmpty()) {
             createDemo(options);
             return 0;

@@ -18,6 +18,6 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     // The parameter text begins with "JSON-" or a quote: only a first word that is an option is one.
-    StandardOptions::Handle(arguments.mid(0, 1), {}, Usage);
+    StandardOptions::Read(arguments.mid(0, 1), {}, {}, Usage);
     return TUpdaterRun(arguments.join(QLatin1Char(' ')), application.applicationDirPath()).Run();
 }

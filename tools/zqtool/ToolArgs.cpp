@@ -3,28 +3,14 @@
 #include "util/ZQError.h"
 
 TToolArgs::TToolArgs(const QStringList& AWords, const QStringList& AOptionNames, int AMaxPositionals)
+    : FLine(AWords, AOptionNames), FPositionals(FLine.Positionals())
 {
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < AWords.size(); ++i) {
-        const QString& word = AWords[i];
-        if (!optionsEnded && word == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || !word.startsWith(QLatin1String("--"))) {
-            if (FPositionals.size() >= AMaxPositionals)
-                throw EZQError(QStringLiteral("unexpected argument \"%1\"").arg(word));
-            FPositionals << word;
-            continue;
-        }
-        const QString name = word.mid(2);
-        if (!AOptionNames.contains(name))
-            throw EZQError(QStringLiteral("unknown option %1").arg(word));
-        if (i + 1 >= AWords.size())
-            throw EZQError(QStringLiteral("option %1 needs a value").arg(word));
-        if (FOptions.contains(name))
-            throw EZQError(QStringLiteral("option %1 given twice").arg(word));
-        FOptions.insert(name, AWords[++i]);
+    if (FPositionals.size() > AMaxPositionals)
+        throw EZQError(QStringLiteral("unexpected argument \"%1\"").arg(FPositionals[AMaxPositionals]));
+    // A command's option given twice is a slip: which one was meant is not for the tool to guess.
+    for (const QString& name : AOptionNames) {
+        if (FLine.Count(name) > 1)
+            throw EZQError(QStringLiteral("option --%1 given twice").arg(name));
     }
 }
 

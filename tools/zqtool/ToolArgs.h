@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QMap>
+#include "util/StandardOptions.h"
+
 #include <QString>
 #include <QStringList>
 
-// The words of one zqtool command: positional arguments and "--name value" options; after "--" every word
-// is positional. Anything the command does not accept throws EZQError with a one-line message.
+// The words of one zqtool command: positional arguments and "--name value" options, read by the programs'
+// one parser; after "--" every word is positional. Anything the command does not accept throws EZQError
+// with a one-line message.
 class TToolArgs
 {
 public:
@@ -15,14 +17,14 @@ public:
     QString positional(int AIndex, const QString& ADefault = {}) const;
     QString requiredPositional(int AIndex, const QString& AWhat) const;
 
-    bool has(const QString& AName) const { return FOptions.contains(AName); }
-    bool hasOptions() const { return !FOptions.isEmpty(); }
-    QString option(const QString& AName) const { return FOptions.value(AName); }
+    bool has(const QString& AName) const { return FLine.IsSet(AName); }
+    bool hasOptions() const { return FLine.HasOptions(); }
+    QString option(const QString& AName) const { return FLine.Value(AName); }
     QString requiredOption(const QString& AName) const;
     bool boolOption(const QString& AName) const;
     qint32 intOption(const QString& AName) const;
 
 private:
+    TCommandLine FLine;
     QStringList FPositionals;
-    QMap<QString, QString> FOptions;
 };

@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QStringList words = application.arguments().mid(1);
     // The command's own options follow it; only the word in its place can be one of the program's.
-    StandardOptions::Handle(words.mid(0, 1), {}, Usage);
+    StandardOptions::Read(words.mid(0, 1), {}, {}, Usage);
     const auto command = words.isEmpty() ? Commands.end() : Commands.find(words.takeFirst());
     if (command == Commands.end()) {
         std::fputs("zqtool: no such command; zqtool --help lists them\n", stderr);
