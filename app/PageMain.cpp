@@ -57,7 +57,8 @@ const int AboutEntry = PageCount;
 } // namespace
 
 TFPageMain::TFPageMain(TZQCConfig& AConfig, TZQConnector& AConnector, TFServCon& AServCon, QWidget* AParent)
-    : QWidget(AParent), FConfig(AConfig), FConnector(AConnector), FServCon(AServCon)
+    : QWidget(AParent), FConfig(AConfig), FConnector(AConnector), FServCon(AServCon),
+      FFrames(PageCount, nullptr)
 {
     static const bool framed = [] {
         QAccessible::installFactory(&MainWindowAccessible);

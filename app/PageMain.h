@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QWidget>
-#include <array>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -117,7 +117,7 @@ private:
     bool FCallUnderWay = false;
     bool FAheadAsked = false; // the news browser and the connection are made after the window's first paint
     TFrame* FCurrentFrame = nullptr;
-    std::array<TFrame*, P6_CustomerOverview + 1> FFrames{}; // the work area of each page, where it has one
+    std::vector<TFrame*> FFrames; // the work area of each page of the page table, where it has one
 
     TLoginBar* P_Login = nullptr;
     QWidget* L_Main = nullptr;
