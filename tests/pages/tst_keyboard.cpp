@@ -12,6 +12,7 @@
 #include "tests/testsupport/MainWindowHarness.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -58,9 +59,17 @@ public:
             // Once per window, as a user presses: a button's press takes a moment.
             if (!window || FAnswered.contains(window))
                 return;
-            FAnswered << window;
+            // The window takes the keyboard when it has come up; one that has not within a while never will.
+            if (window != FWaitingFor) {
+                FWaitingFor = window;
+                FPatience.setRemainingTime(5000);
+            }
             auto* button = qobject_cast<QAbstractButton*>(focused());
-            if (!button || !window->isAncestorOf(button)) {
+            const bool hasTheKeyboard = button && window->isAncestorOf(button);
+            if (!hasTheKeyboard && !FPatience.hasExpired())
+                return;
+            FAnswered << window;
+            if (!hasTheKeyboard) {
                 Focused << QStringLiteral("no button of the window");
                 window->close(); // where the keyboard cannot, so that the test goes on to fail
                 return;
@@ -76,6 +85,8 @@ public:
 private:
     QTimer FTimer;
     QList<QPointer<QWidget>> FAnswered;
+    QPointer<QWidget> FWaitingFor;
+    QDeadlineTimer FPatience;
 };
 
 } // namespace
