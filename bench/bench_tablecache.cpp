@@ -127,11 +127,6 @@ void benchLoad(int ARounds, int ACustomers)
         {"sqlite3", "-readonly", "-csv", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
     const qint64 csvBytes = csv.outputBytes;
     const double sqlitePeakMib = csv.peakMib;
-    // The command-line client printing the same rows, one JSON object a line.
-    const TPeakRun tool = runWithPeak(
-        {ZQTOOL_PATH, "call", "--host", "127.0.0.1", "--port", QString::number(server->RestPort()), "--ca",
-         server->CaFile(), "--user", "admin@ps-nord.de", "--password", TServerFixture::DemoPassword,
-         "getOneTable", "Customer", CustomersOfPartner});
     const double csvMib = double(csvBytes) / (1024 * 1024);
     std::printf("rows loaded: %d\n", customers.RecordCount());
     report(qPrintable(QStringLiteral("getOneTable, %1 customers").arg(customers.RecordCount())),
@@ -140,6 +135,12 @@ void benchLoad(int ARounds, int ACustomers)
                 resident, "the same rows as CSV", csvMib, resident / csvMib);
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of the client process",
                 peakMib(), "peak of sqlite3", sqlitePeakMib, peakMib() / sqlitePeakMib);
+    std::fflush(stdout); // the figures above stand even when the tool's run below fails
+    // The command-line client printing the same rows, one JSON object a line.
+    const TPeakRun tool = runWithPeak(
+        {ZQTOOL_PATH, "call", "--host", "127.0.0.1", "--port", QString::number(server->RestPort()), "--ca",
+         server->CaFile(), "--user", "admin@ps-nord.de", "--password", TServerFixture::DemoPassword,
+         "getOneTable", "Customer", CustomersOfPartner});
     report("zqtool call getOneTable, the same rows", "sqlite3 printing them as CSV",
            {tool.milliseconds, csv.milliseconds, tool.milliseconds / csv.milliseconds});
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of zqtool call", tool.peakMib,

@@ -3,8 +3,69 @@
 #include "util/ZQError.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+// The room of text blocks: each new one twice the one before, from the first's to the largest's, so that
+// a column of a few short texts takes little and a million rows need few blocks. A text longer than that
+// gets a block of its own size.
+constexpr qsizetype FirstTextBlockBytes = 64;
+constexpr qsizetype LargestTextBlockBytes = 1024 * 1024;
+
+} // namespace
+
+void TColumnStore::TTexts::Append(QByteArrayView AUtf8)
+{
+    if (blocks.empty() || blocks.back().size() + AUtf8.size() > blocks.back().capacity()) {
+        const qsizetype room = blocks.empty() ? FirstTextBlockBytes
+                                              : std::min(2 * blocks.back().capacity(), LargestTextBlockBytes);
+        blocks.emplace_back();
+        blocks.back().reserve(std::max(room, AUtf8.size()));
+        starts.push_back(size);
+    }
+    blocks.back().append(AUtf8);
+    size += quint32(AUtf8.size());
+}
+
+QByteArrayView TColumnStore::TTexts::View(quint32 ABegin, quint32 AEnd) const
+{
+    if (ABegin == AEnd)
+        return QByteArrayView("", 0); // empty, not null: the value is an empty text
+    const std::size_t block =
+        std::size_t(std::upper_bound(starts.begin(), starts.end(), ABegin) - starts.begin() - 1);
+    return QByteArrayView(blocks[block].constData() + (ABegin - starts[block]), AEnd - ABegin);
+}
+
+void TColumnStore::TTexts::Truncate(quint32 ASize)
+{
+    while (!blocks.empty() && starts.back() >= ASize && (blocks.size() > 1 || ASize == 0)) {
+        blocks.pop_back();
+        starts.pop_back();
+    }
+    if (!blocks.empty())
+        blocks.back().truncate(qsizetype(ASize - starts.back()));
+    size = ASize;
+}
+
+void TColumnStore::TTexts::AppendBlocks(const TTexts& AOther)
+{
+    for (std::size_t i = 0; i < AOther.blocks.size(); ++i) {
+        blocks.push_back(AOther.blocks[i]); // shared, not copied
+        starts.push_back(size + AOther.starts[i]);
+    }
+    size += AOther.size;
+}
+
+qsizetype TColumnStore::TTexts::Room() const
+{
+    qsizetype room = 0;
+    for (const QByteArray& block : blocks)
+        room += block.capacity();
+    return room;
+}
 
 TColumnStore::TColumnStore(const QList<TFieldType>& ATypes)
 {
@@ -72,11 +133,11 @@ void TColumnStore::AddText(QByteArrayView AUtf8)
 {
     if (FNextColumn < ColumnCount() && Type(FNextColumn) == TFieldType::Text) {
         TColumn& column = NextColumn();
-        if (quint64(column.text.size()) + quint64(AUtf8.size()) > std::numeric_limits<quint32>::max())
+        if (quint64(column.text.size) + quint64(AUtf8.size()) > std::numeric_limits<quint32>::max())
             throw EZQError(QStringLiteral("Die Texte einer Spalte sind zusammen größer als 4 GiB."));
-        column.text.append(AUtf8);
+        column.text.Append(AUtf8);
         column.nulls.push_back(false);
-        column.textEnds.push_back(quint32(column.text.size()));
+        column.textEnds.push_back(column.text.size);
         return;
     }
     AddValue(QString::fromUtf8(AUtf8));
@@ -138,7 +199,7 @@ void TColumnStore::DropUnfinishedRow()
         switch (column.type) {
         case TFieldType::Text:
             column.textEnds.pop_back();
-            column.text.truncate(column.textEnds.empty() ? 0 : qsizetype(column.textEnds.back()));
+            column.text.Truncate(column.textEnds.empty() ? 0 : column.textEnds.back());
             break;
         case TFieldType::Integer:
         case TFieldType::Boolean:
@@ -176,7 +237,9 @@ void TColumnStore::Squeeze()
 {
     for (TColumn& column : FColumns) {
         column.nulls.shrink_to_fit();
-        column.text.squeeze();
+        // Only the last block has room to spare: the others were left when a text did not fit.
+        if (!column.text.blocks.empty())
+            column.text.blocks.back().squeeze();
         column.textEnds.shrink_to_fit();
         column.integers.shrink_to_fit();
         column.moments.shrink_to_fit();
@@ -193,10 +256,10 @@ void TColumnStore::Append(const TColumnStore& AOther)
         if (column.type != other.type)
             throw EZQError(QStringLiteral("Die Zeilen passen nicht zu den Spalten der Tabelle."));
         column.nulls.insert(column.nulls.end(), other.nulls.begin(), other.nulls.end());
-        const quint32 base = quint32(column.text.size());
-        if (quint64(base) + quint64(other.text.size()) > std::numeric_limits<quint32>::max())
+        const quint32 base = column.text.size;
+        if (quint64(base) + quint64(other.text.size) > std::numeric_limits<quint32>::max())
             throw EZQError(QStringLiteral("Die Texte einer Spalte sind zusammen größer als 4 GiB."));
-        column.text.append(other.text);
+        column.text.AppendBlocks(other.text);
         for (const quint32 end : other.textEnds)
             column.textEnds.push_back(base + end);
         column.integers.insert(column.integers.end(), other.integers.begin(), other.integers.end());
@@ -209,7 +272,7 @@ qsizetype TColumnStore::Bytes() const
 {
     std::size_t bytes = 0;
     for (const TColumn& column : FColumns)
-        bytes += std::size_t(column.text.size()) + column.textEnds.size() * sizeof(quint32) +
+        bytes += std::size_t(column.text.Room()) + column.textEnds.size() * sizeof(quint32) +
                  column.integers.size() * sizeof(qint32) + column.moments.size() * sizeof(QDateTime) +
                  column.nulls.size() / 8;
     return qsizetype(bytes);
@@ -233,7 +296,7 @@ QByteArrayView TColumnStore::Text(qsizetype ARow, int AColumn) const
 {
     const TColumn& column = FColumns[std::size_t(AColumn)];
     const quint32 begin = ARow > 0 ? column.textEnds[std::size_t(ARow - 1)] : 0;
-    return QByteArrayView(column.text.constData() + begin, column.textEnds[std::size_t(ARow)] - begin);
+    return column.text.View(begin, column.textEnds[std::size_t(ARow)]);
 }
 
 QVariant TColumnStore::Value(qsizetype ARow, int AColumn) const

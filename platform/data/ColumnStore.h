@@ -9,9 +9,11 @@
 #include <vector>
 
 // The rows of a data set as they were loaded, column by column, in a form close to the packet's: the texts
-// of a column as UTF-8 in one buffer with their end offsets, integers, booleans and moments native, null as
-// a bit. A value becomes a QVariant only when it is asked for, so a loaded row costs about what its packet
-// does. Rows are appended, never changed; columns can be added (null in every row) and removed.
+// of a column as UTF-8 one after the other in blocks, with their end offsets, integers, booleans and
+// moments native, null as a bit. A block is never grown beyond its room: a text that does not fit starts
+// the next one, so that loading a million rows copies no text twice. A value becomes a QVariant only when it
+// is asked for, so a loaded row costs about what its packet does. Rows are appended, never changed; columns
+// can be added (null in every row) and removed.
 class TColumnStore
 {
 public:
@@ -37,7 +39,8 @@ public:
     // Room for ARows more rows.
     void Reserve(qsizetype ARows);
 
-    // About what the rows take in memory: their texts, offsets, numbers and moments.
+    // About what the rows take in memory: their texts (with their blocks' room), offsets, numbers and
+    // moments.
     qsizetype Bytes() const;
 
     // Gives back the room that growing left unused, once no more rows come.
@@ -57,12 +60,28 @@ public:
     int Compare(qsizetype ALeft, qsizetype ARight, int AColumn) const;
 
 private:
+    // The texts of a column, one after the other, in blocks: offsets count over all blocks as if they
+    // were one, and no text is split between two.
+    struct TTexts
+    {
+        std::vector<QByteArray> blocks;
+        std::vector<quint32> starts; // the offset of each block's first byte
+        quint32 size = 0;
+
+        void Append(QByteArrayView AUtf8);
+        // The text from ABegin to AEnd, which lie in one block.
+        QByteArrayView View(quint32 ABegin, quint32 AEnd) const;
+        void Truncate(quint32 ASize);
+        void AppendBlocks(const TTexts& AOther);
+        qsizetype Room() const;
+    };
+
     struct TColumn
     {
         TFieldType type = TFieldType::Text;
         std::vector<bool> nulls;
-        QByteArray text;               // texts, one after the other
-        std::vector<quint32> textEnds; // the end of each row's text in `text`
+        TTexts text;
+        std::vector<quint32> textEnds; // the end of each row's text
         std::vector<qint32> integers;  // integers and booleans
         std::vector<QDateTime> moments;
     };

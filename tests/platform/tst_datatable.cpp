@@ -291,6 +291,40 @@ private slots:
 
     // Rows find their columns by name, however the answer orders them, load after load; a number beyond 32
     // bits is no integer of the table.
+    // The texts of a column fill blocks of growing room; none is split between two, however long, and each
+    // row reads its own text after rows taken back, stores appended and the room given back.
+    void textsAcrossBlocks()
+    {
+        const auto textOf = [](int ARow) {
+            // Short, empty and now and then longer than any block.
+            const int length = ARow % 97 == 0 ? 0 : ARow == 3000 ? 3 * 1024 * 1024 : 1 + ARow * 7 % 900;
+            return QByteArray(length, char('a' + ARow % 26));
+        };
+        TColumnStore store({TFieldType::Text, TFieldType::Integer});
+        TColumnStore second({TFieldType::Text, TFieldType::Integer});
+        for (int row = 0; row < 6000; ++row) {
+            TColumnStore& into = row < 4000 ? store : second;
+            into.AddText(textOf(row));
+            into.AddInteger(row);
+            into.EndRow();
+            // A row taken back before its end leaves the texts as they were, whether its text started a
+            // block or not.
+            if (row % 7 == 0) {
+                into.AddText(QByteArray(row % 500 == 0 ? 2 * 1024 * 1024 : 300, 'x'));
+                into.DropUnfinishedRow();
+            }
+        }
+        store.Append(second);
+        store.Squeeze();
+        QCOMPARE(store.RowCount(), qsizetype(6000));
+        for (int row = 0; row < 6000; ++row) {
+            QCOMPARE(store.Text(row, 0), QByteArrayView(textOf(row)));
+            QCOMPARE(store.Value(row, 1).toInt(), row);
+        }
+        QVERIFY(!store.Value(0, 0).isNull()); // an empty text is a value, not a null
+        QCOMPARE(store.Value(0, 0).toString(), QString());
+    }
+
     void appendedRowsFindTheirColumns()
     {
         auto table = loadedTable();
