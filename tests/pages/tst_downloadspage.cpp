@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace ListViewDriver;
@@ -35,6 +37,9 @@ public:
                 ++Messages;
                 box->done(QMessageBox::Ok);
             } else if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                // The dialog lists its folder from a thread of its own: the user reads it once it is there.
+                if (!ShowsItsFolder(dialog) && ++FDialogTicks < 250)
+                    return;
                 ++FolderDialogs;
                 FolderDialogTexts = TextsOf(dialog);
                 dialog->reject();
@@ -57,6 +62,18 @@ public:
 
 private:
     QTimer FTimer;
+    int FDialogTicks = 0;
+
+    // Whether the dialog's list of the folder (not its side bar of places) has rows.
+    static bool ShowsItsFolder(const QFileDialog* ADialog)
+    {
+        for (const char* name : {"listView", "treeView"}) {
+            const auto* view = ADialog->findChild<QAbstractItemView*>(QLatin1String(name));
+            if (view && view->isVisible() && view->model()->rowCount(view->rootIndex()) > 0)
+                return true;
+        }
+        return false;
+    }
 
     // What a dialog shows in words: its labels, buttons and column heads, and the first rows' types.
     static QStringList TextsOf(const QWidget* ADialog)
@@ -216,6 +233,12 @@ private slots:
     void anEmptyFolderAsksForOne()
     {
         ClickItemButton(files(), "Sonderfreigabe.txt");
+        // The dialog opens where the program runs: there, a folder whose row it lists.
+        QTemporaryDir start;
+        QVERIFY(QDir(start.path()).mkdir(QStringLiteral("Ordner")));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(start.path());
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
         TUserStandIn user;
         QTest::mouseClick(FMain->Child<QPushButton>("BT_Download"), Qt::LeftButton);
         QCOMPARE(user.FolderDialogs, 1);
