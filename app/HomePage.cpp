@@ -120,6 +120,7 @@ void THomePage::MakeBrowser()
     auto* pageLayout = static_cast<QVBoxLayout*>(layout());
     delete pageLayout->takeAt(1); // the stretch that kept the tool bar at the top
     pageLayout->addLayout(browserArea, 1);
+    WebBrowser1->Prepare(server);
 }
 
 QUrl THomePage::NewsShown() const

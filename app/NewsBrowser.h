@@ -14,9 +14,13 @@ public:
     virtual ~INewsBrowser() = default;
 
     virtual QWidget* Widget() = 0;
+    // Starts the engine's page for the site of AServer with an empty document and no request, so that the
+    // first Load costs the news and not the making of the page and its renderer.
+    virtual void Prepare(const QUrl& AServer) = 0;
     // Loads the address without cache, sending the credentials given when the browser was made with every
     // request to the address's server (and answering its challenge with them).
     virtual void Load(const QUrl& AAddress) = 0;
+    // The address last loaded; empty before the first Load.
     virtual QUrl Address() const = 0;
 };
 
@@ -28,7 +32,7 @@ public:
     virtual INewsBrowser* CreateBrowser(const QString& AUser, const QString& APassword, QWidget* AParent) = 0;
 };
 
-#define ZQNewsBrowserFactory_iid "de.zqsoftware.ZQConnect.NewsBrowserFactory/1.0"
+#define ZQNewsBrowserFactory_iid "de.zqsoftware.ZQConnect.NewsBrowserFactory/1.1"
 Q_DECLARE_INTERFACE(INewsBrowserFactory, ZQNewsBrowserFactory_iid)
 
 // Loads the browser plugin and makes a browser; throws EZQError when the plugin cannot be loaded.

@@ -19,6 +19,10 @@ int& TZQApplication::BeforeCreation(int& AArgc, char** AArgv)
         arguments << QString::fromLocal8Bit(AArgv[i]);
     if (NewsBrowserRendersWithGl(arguments, QProcessEnvironment::systemEnvironment()))
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Elsewhere its view draws as a plain widget: a view composed with GL has the whole window flushed
+    // through GL at every repaint, which without a graphics device runs on the processor.
+    else if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     return AArgc;
 }
 

@@ -4,7 +4,8 @@
 // timed from the click on the menu entry until the page is drawn (the menu is opened before); beside them
 // one bare load of the organisation's customers at the same D, in the same run. Reports medians, their
 // ratio to the bare load, the requests of each switch and, over the delay proxy, its round trips.
-// At D = 0 also the login until the news are shown, against a bare, already made browser loading them.
+// At D = 0 also the login until the home page and until the news are shown, against a bare, already made
+// browser loading the same news.
 //   bench_pageswitch [--offscreen] [--delays D,D,...] [ROUNDS [CUSTOMERS]]
 //   (delays 0,10,50; 7 rounds; 10,000 customers besides the five demo customers)
 #include "app/NewsBrowser.h"
@@ -238,8 +239,11 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     }
     std::printf("D = %d ms each way: bare load of 10,005 customers %.1f ms\n", ADelay, Median(loads));
     report("login to home page", login, loads, proxy.has_value());
-    if (!loginToNews.times.isEmpty() && ADelay == 0)
-        report("login to news shown", loginToNews, bareNewsLoads(ARounds), false);
+    if (!loginToNews.times.isEmpty() && ADelay == 0) {
+        const QList<double> bareNews = bareNewsLoads(ARounds);
+        report("login to home page", login, bareNews, false);
+        report("login to news shown", loginToNews, bareNews, false);
+    }
     for (const TPage& page : Pages)
         report((QByteArray("switch to ") + page.name).constData(), switches[page.index], loads,
                proxy.has_value());

@@ -87,17 +87,23 @@ public:
     }
 
     QWidget* Widget() override { return this; }
+    void Prepare(const QUrl& AServer) override
+    {
+        FView->setHtml(QString(), AServer.adjusted(QUrl::RemoveUserInfo).resolved(QUrl("/")));
+    }
     void Load(const QUrl& AAddress) override
     {
         FCredentials->SetServer(AAddress);
         FView->setUrl(AAddress);
+        FLoaded = true;
     }
-    QUrl Address() const override { return FView->url(); }
+    QUrl Address() const override { return FLoaded ? FView->url() : QUrl(); }
 
 private:
     QWebEngineProfile* FProfile;
     QWebEngineView* FView;
     TCredentialsInterceptor* FCredentials; // the profile's
+    bool FLoaded = false;
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/BrowserGraphics.h"
 #include "app/NewsBrowser.h"
 #include "download/DownloadServer.h"
 #include "tests/testsupport/GuiTestMain.h"
@@ -9,6 +10,7 @@
 #include <QTcpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -98,6 +100,56 @@ private slots:
         QCOMPARE(view->title(), QStringLiteral("Neuigkeiten"));
         QVERIFY(server.answered >= 1);
         QCOMPARE(server.challenged, 0);
+    }
+
+    // A browser made ahead starts its page for the news site while the user logs in, without a request:
+    // the news server sees nothing until the news are loaded, and no news count as shown before then.
+    void aPreparedBrowserAsksNothingOfTheServer()
+    {
+        TChallengingServer server;
+        QWidget window;
+        std::unique_ptr<INewsBrowser> browser(
+            CreateNewsBrowser(QStringLiteral("news"), QStringLiteral("secret"), &window));
+        auto* view = browser->Widget()->findChild<QWebEngineView*>();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        const QUrl site(QStringLiteral("http://news:secret@127.0.0.1:%1/").arg(server.serverPort()));
+        browser->Prepare(site);
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QVERIFY(browser->Address().isEmpty());
+        QCOMPARE(server.answered + server.challenged, 0);
+        const QUrl news =
+            site.resolved(QUrl(QStringLiteral("/News/ZQP/HTML/ZQP.html"))).adjusted(QUrl::RemoveUserInfo);
+        browser->Load(news);
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(view->title(), QStringLiteral("Neuigkeiten"));
+        QCOMPARE(browser->Address(), news);
+        QCOMPARE(server.challenged, 0);
+    }
+
+    // Where the browser renders without GL, its view draws as a plain widget: a view composed with GL
+    // would turn the whole window into a GL surface, flushed through GL at every repaint, on the processor
+    // where there is no graphics device. Run on an X display (xcb), where GL is there to be chosen.
+    void theViewLeavesTheWindowARasterSurfaceWithoutGl()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND")); // as the program's start set it
+        if (NewsBrowserRendersWithGl(QCoreApplication::arguments(), environment))
+            QSKIP("this machine has a graphics device: the browser renders with GL");
+        TChallengingServer server;
+        QWidget window;
+        window.resize(800, 600);
+        std::unique_ptr<INewsBrowser> browser(
+            CreateNewsBrowser(QStringLiteral("news"), QStringLiteral("secret"), &window));
+        browser->Widget()->resize(window.size());
+        auto* view = browser->Widget()->findChild<QWebEngineView*>();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        browser->Load(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/News/ZQP/HTML/ZQP.html").arg(server.serverPort())));
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
     }
 };
 
