@@ -241,6 +241,7 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     report("login to home page", login, loads, proxy.has_value());
     if (!loginToNews.times.isEmpty() && ADelay == 0) {
         const QList<double> bareNews = bareNewsLoads(ARounds);
+        std::printf("against a bare, already made browser loading the news: %.1f ms\n", Median(bareNews));
         report("login to home page", login, bareNews, false);
         report("login to news shown", loginToNews, bareNews, false);
     }

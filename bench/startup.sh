@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Start-up to a shown window: ZQConnect (its login bar) against two bare Qt windows, a plain one and one
-# whose application creates the shared OpenGL context first, each started ROUNDS times under Xvfb; prints
-# the medians and the ratios. The program runs from a folder of its own with its update
-# check in the state of nearly every start: the updater beside it and the download list checked within the
-# hour. Run after a build: bench/startup.sh [ROUNDS]
+# whose application creates the shared OpenGL context first, taking turns ROUNDS times under Xvfb; prints
+# the medians and the median of the ratios taken within each round, with their spread. The program runs
+# from a folder of its own with its update check in the state of nearly every start: the updater beside it
+# and the download list checked within the hour. Run after a build: bench/startup.sh [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-7}
@@ -19,24 +19,29 @@ export ROUNDS=$rounds WORK=$work XDG_RUNTIME_DIR=$work/runtime
 # Without -noreset the X server resets whenever its last client leaves and refuses the next one meanwhile.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     median() { sort -n | awk "{ a[NR] = \$1 } END { print a[int((NR + 1) / 2)] }"; }
-    measure() {  # window title, program and its arguments: milliseconds until the window is mapped
+    once() {  # window title, program and its arguments: milliseconds until the window is mapped
         title=$1; shift
-        for _ in $(seq "$ROUNDS"); do
-            start=$(date +%s%N)
-            (cd "$WORK" && exec "$@") & pid=$!
-            deadline=$(( $(date +%s) + 60 ))
-            until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
-                [ "$(date +%s)" -lt $deadline ] || { echo "no window: $1" >&2; exit 1; }
-            done
-            echo $(( ($(date +%s%N) - start) / 1000000 ))
-            kill $pid; wait $pid 2>/dev/null || true
-        done | median
+        start=$(date +%s%N)
+        (cd "$WORK" && exec "$@") & pid=$!
+        deadline=$(( $(date +%s) + 60 ))
+        until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+            [ "$(date +%s)" -lt $deadline ] || { echo "no window: $1" >&2; exit 1; }
+        done
+        echo $(( ($(date +%s%N) - start) / 1000000 ))
+        kill $pid; wait $pid 2>/dev/null || true
     }
-    client=$(measure "ZQ-Connect" "$WORK/app/ZQConnect")
-    bare=$(measure "Bare window" "'"$root"'/build/bench/bare_window")
-    bareGl=$(measure "Bare GL window" "'"$root"'/build/bench/bare_window" --share-gl)
-    ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
-    printf "start-up to a shown window: ZQConnect %s ms\n" "$client"
-    printf "  bare Qt window %s ms, ratio %s\n" "$bare" "$(ratio "$client" "$bare")"
-    printf "  bare Qt window with the shared GL context %s ms, ratio %s\n" "$bareGl" "$(ratio "$client" "$bareGl")"
+    # The three take turns in every round, and each ratio is taken within its round: a stretch in which
+    # the machine is slower for everything moves both sides of it.
+    for _ in $(seq "$ROUNDS"); do
+        client=$(once "ZQ-Connect" "$WORK/app/ZQConnect")
+        bare=$(once "Bare window" "'"$root"'/build/bench/bare_window")
+        bareGl=$(once "Bare GL window" "'"$root"'/build/bench/bare_window" --share-gl)
+        echo "$client $bare $bareGl"
+    done >"$WORK/rounds"
+    column() { awk "{ print \$$1 }" "$WORK/rounds" | median; }
+    ratio() { awk "{ printf \"%.2f\\n\", \$1 / \$$1 }" "$WORK/rounds" | median; }
+    spread() { awk "{ r = \$1 / \$$1; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r } END { printf \"%.2f–%.2f\", lo, hi }" "$WORK/rounds"; }
+    printf "start-up to a shown window: ZQConnect %s ms (median of %s rounds)\n" "$(column 1)" "$ROUNDS"
+    printf "  bare Qt window %s ms, ratio %s (%s)\n" "$(column 2)" "$(ratio 2)" "$(spread 2)"
+    printf "  bare Qt window with the shared GL context %s ms, ratio %s (%s)\n" "$(column 3)" "$(ratio 3)" "$(spread 3)"
 '
