@@ -3,6 +3,7 @@
 #include "util/ZQError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -110,6 +111,31 @@ private slots:
         } catch (const EZQError& error) {
             QVERIFY2(error.Message().contains(missing), qPrintable(error.Message()));
         }
+    }
+
+    // A file replaced at once is whole, keeps its mode and leaves nothing beside it; one that cannot be
+    // written is reported and the old one stays.
+    void aFileReplacedAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ZQConnect.inf"));
+        constexpr int modeBits = 0x7077; // owner, group and others, not the running user's
+        QVERIFY(ReplaceFileUnsynced(path, "first"));
+        QCOMPARE(QFile::permissions(path) & modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(ReplaceFileUnsynced(path, "second, longer"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second, longer"));
+        QCOMPARE(QFile::permissions(path) & modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"ZQConnect.inf"});
+
+        QVERIFY(!ReplaceFileUnsynced(dir.filePath(QStringLiteral("missing/ZQConnect.inf")), "lost"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder/inside"))));
+        QVERIFY(!ReplaceFileUnsynced(dir.filePath(QStringLiteral("folder")), "not over a folder"));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder/inside"))).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"ZQConnect.inf"});
     }
 
     void freeClearsTheVariableBeforeReleasing()

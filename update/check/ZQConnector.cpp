@@ -254,9 +254,8 @@ void TZQConnector::SaveExeinfo()
     info.FVersion = ExeVersion();
     NoteRun(ExeBaseName(), TMyToolsEXE::getVersion(FExePath));
     info.FComputername = GetLocalComputerName();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(info.ToJsonText().toUtf8()) >= 0)
-        file.commit();
+    // Every start writes it before its window shows: it does not wait for the disk (1 to 100 ms here).
+    ReplaceFileUnsynced(path, info.ToJsonText().toUtf8());
 }
 
 bool TZQConnector::IsFunctionNecessary(const QString& AFunctionShortcode, int AMinutes)
