@@ -4,6 +4,11 @@
 
 #include <QDateTime>
 #include <QVariant>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace PacketCodec {
@@ -23,6 +28,25 @@ constexpr qsizetype CompressEvery = 64 * 1024;
     throw EZQError(QStringLiteral("Das Datenpaket kann nicht gepackt werden."));
 }
 
+// Compresses AInput onto the end of AOut.
+void deflateInto(z_stream& AStream, const std::string& AInput, QByteArray& AOut, bool AFinish)
+{
+    AStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AInput.data()));
+    AStream.avail_in = uInt(AInput.size());
+    int status = Z_OK;
+    do {
+        const qsizetype before = AOut.size();
+        const qsizetype room = qsizetype(deflateBound(&AStream, AStream.avail_in)) + 64;
+        AOut.resize(before + room);
+        AStream.next_out = reinterpret_cast<Bytef*>(AOut.data() + before);
+        AStream.avail_out = uInt(room);
+        status = deflate(&AStream, AFinish ? Z_FINISH : Z_NO_FLUSH);
+        AOut.resize(before + room - qsizetype(AStream.avail_out));
+        if (status == Z_STREAM_ERROR)
+            cannotPack();
+    } while (AStream.avail_in > 0 || (AFinish && status != Z_STREAM_END));
+}
+
 } // namespace
 
 struct TDataSetEncoder::TDeflater
@@ -36,6 +60,89 @@ struct TDataSetEncoder::TDeflater
             cannotPack();
     }
     ~TDeflater() { deflateEnd(&stream); }
+};
+
+// The compression of one packet on a thread of its own: the buffers come in order, the last one ends the
+// stream. Destroyed before it has compressed them all, it stops after the buffer at hand.
+class TDataSetEncoder::TBackgroundDeflater
+{
+public:
+    explicit TBackgroundDeflater(z_stream& AStream) : FStream(AStream), FThread([this] { Run(); }) {}
+    ~TBackgroundDeflater()
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    TBackgroundDeflater(const TBackgroundDeflater&) = delete;
+    TBackgroundDeflater& operator=(const TBackgroundDeflater&) = delete;
+
+    // Waits while two buffers wait already.
+    void Add(std::string ABuffer, bool ALast)
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FWaiting.size() < MaxWaiting || FFailure; });
+        RethrowFailure();
+        FWaiting.emplace_back(std::move(ABuffer), ALast);
+        FChanged.notify_all();
+    }
+    // Moves what is compressed so far onto the end of AOut; with AAll, once the last buffer is.
+    void TakeCompressed(QByteArray& AOut, bool AAll)
+    {
+        std::unique_lock lock(FMutex);
+        if (AAll)
+            FChanged.wait(lock, [this] { return FEnded || FFailure; });
+        RethrowFailure();
+        AOut += FCompressed;
+        FCompressed.clear();
+    }
+
+private:
+    static constexpr std::size_t MaxWaiting = 2;
+
+    void Run()
+    {
+        std::unique_lock lock(FMutex);
+        while (!FEnded) {
+            FChanged.wait(lock, [this] { return FStopping || !FWaiting.empty(); });
+            if (FStopping)
+                return;
+            auto [buffer, last] = std::move(FWaiting.front());
+            FWaiting.pop_front();
+            FChanged.notify_all(); // room for the next buffer
+            lock.unlock();
+            QByteArray out;
+            std::exception_ptr failure;
+            try {
+                deflateInto(FStream, buffer, out, last);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            FCompressed += out;
+            FFailure = failure;
+            FEnded = last || failure;
+            FChanged.notify_all();
+        }
+    }
+    void RethrowFailure() const
+    {
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+    }
+
+    z_stream& FStream;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<std::pair<std::string, bool>> FWaiting;
+    QByteArray FCompressed;
+    std::exception_ptr FFailure;
+    bool FEnded = false;
+    bool FStopping = false;
+    std::thread FThread; // last: it starts once the rest is there
 };
 
 TDataSetEncoder::TDataSetEncoder(const TFieldDefs& AFields, TPieceSink ASink, qsizetype APieceBytes)
@@ -148,11 +255,27 @@ void TDataSetEncoder::EndRow()
 {
     StartRowIfNeeded();
     FInRow = false;
-    if (qsizetype(FCbor.size()) >= CompressEvery) {
+    if (qsizetype(FCbor.size()) < CompressEvery)
+        return;
+    if (!FSink) {
         Compress(false);
-        if (FSink && FDeflater->compressed.size() >= FPieceBytes)
-            HandOutPiece();
+        return;
     }
+    CompressBeside();
+    if (FDeflater->compressed.size() >= FPieceBytes)
+        HandOutPiece();
+}
+
+void TDataSetEncoder::CompressBeside()
+{
+    if (!FBackground)
+        FBackground = std::make_unique<TBackgroundDeflater>(FDeflater->stream);
+    FWritten += qsizetype(FCbor.size());
+    std::string full;
+    full.reserve(std::size_t(CompressEvery) + 4096);
+    full.swap(FCbor);
+    FBackground->Add(std::move(full), false);
+    FBackground->TakeCompressed(FDeflater->compressed, false);
 }
 
 void TDataSetEncoder::HandOutPiece()
@@ -166,22 +289,7 @@ void TDataSetEncoder::HandOutPiece()
 
 void TDataSetEncoder::Compress(bool AFinish)
 {
-    z_stream& stream = FDeflater->stream;
-    QByteArray& out = FDeflater->compressed;
-    stream.next_in = reinterpret_cast<Bytef*>(FCbor.data());
-    stream.avail_in = uInt(FCbor.size());
-    int status = Z_OK;
-    do {
-        const qsizetype before = out.size();
-        const qsizetype room = qsizetype(deflateBound(&stream, stream.avail_in)) + 64;
-        out.resize(before + room);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        stream.avail_out = uInt(room);
-        status = deflate(&stream, AFinish ? Z_FINISH : Z_NO_FLUSH);
-        out.resize(before + room - qsizetype(stream.avail_out));
-        if (status == Z_STREAM_ERROR)
-            cannotPack();
-    } while (stream.avail_in > 0 || (AFinish && status != Z_STREAM_END));
+    deflateInto(FDeflater->stream, FCbor, FDeflater->compressed, AFinish);
     FWritten += qsizetype(FCbor.size());
     FCbor.clear(); // keeps its room
 }
@@ -189,7 +297,14 @@ void TDataSetEncoder::Compress(bool AFinish)
 QByteArray TDataSetEncoder::Finish()
 {
     FCbor.push_back(Break);
-    Compress(true);
+    if (FBackground) {
+        FWritten += qsizetype(FCbor.size());
+        FBackground->Add(std::exchange(FCbor, std::string()), true);
+        FBackground->TakeCompressed(FDeflater->compressed, true);
+        FBackground.reset();
+    } else {
+        Compress(true);
+    }
     return FDeflater->compressed.toBase64();
 }
 

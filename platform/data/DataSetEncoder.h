@@ -15,7 +15,8 @@ constexpr int PacketLevel = 3;
 
 // Writes a data set packet row by row, so that a server can stream rows into it without building them
 // first: the CBOR is written by hand into a small buffer and compressed whenever the buffer fills. Each row
-// takes exactly one value per field, then EndRow.
+// takes exactly one value per field, then EndRow. With a sink, the compression of a packet that outgrows
+// the buffer runs on a thread of its own beside the rows' reading (at most two buffers wait for it).
 class TDataSetEncoder
 {
 public:
@@ -44,16 +45,20 @@ public:
 
 private:
     struct TDeflater;
+    class TBackgroundDeflater;
 
     void StartRowIfNeeded();
     void Head(quint8 AMajor, quint64 AValue);
     void Text(QByteArrayView AUtf8);
     void Compress(bool AFinish);
+    // Hands the full buffer to the thread that compresses it, and takes what it has compressed so far.
+    void CompressBeside();
     void HandOutPiece();
 
     std::string FCbor; // appending single bytes to it costs next to nothing
     qsizetype FWritten = 0;
     std::unique_ptr<TDeflater> FDeflater;
+    std::unique_ptr<TBackgroundDeflater> FBackground; // uses FDeflater's stream once it exists
     TPieceSink FSink;
     qsizetype FPieceBytes;
     qsizetype FFieldCount;

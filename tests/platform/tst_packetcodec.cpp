@@ -316,6 +316,49 @@ private slots:
     // as the fields), never anything else; both happen among random damages.
     // A small packet of nulls in thousands of date columns would take gigabytes as rows: it is refused
     // while it is read, in the user's words. (Packets of ordinary tables are read in the tests above.)
+    // A packet handed out in pieces, compressed on a thread of its own, is the packet written whole, byte
+    // for byte; an encoder given up half way (a sink that fails, a statement stopped) ends its thread.
+    void aStreamedPacketIsThePacketWhole()
+    {
+        const TDataSetRows dataSet = manyRows(20000);
+        const auto write = [&](PacketCodec::TDataSetEncoder& AEncoder) {
+            for (const QList<QVariant>& row : dataSet.rows) {
+                for (const QVariant& value : row)
+                    AEncoder.AddValue(value);
+                AEncoder.EndRow();
+            }
+            return AEncoder.Finish();
+        };
+        PacketCodec::TDataSetEncoder whole(dataSet.fields);
+        const QByteArray packet = write(whole);
+        QByteArray streamed;
+        int pieces = 0;
+        PacketCodec::TDataSetEncoder inPieces(
+            dataSet.fields,
+            [&](QByteArray APiece) {
+                streamed += APiece;
+                ++pieces;
+            },
+            4096);
+        streamed += write(inPieces);
+        QVERIFY2(pieces > 10, qPrintable(QString::number(pieces)));
+        QCOMPARE(streamed, packet);
+        QCOMPARE(readInPieces(streamed, 65536).rows.size(), dataSet.rows.size());
+
+        PacketCodec::TDataSetEncoder failing(
+            dataSet.fields, [](QByteArray) { throw EZQError(QStringLiteral("Der Leser ist fort.")); }, 4096);
+        QVERIFY_THROWS_EXCEPTION(EZQError, write(failing));
+        {
+            PacketCodec::TDataSetEncoder givenUp(
+                dataSet.fields, [](QByteArray) {}, 4096);
+            for (int row = 0; row < 5000; ++row) {
+                for (const QVariant& value : dataSet.rows[row])
+                    givenUp.AddValue(value);
+                givenUp.EndRow();
+            }
+        }
+    }
+
     void packetsThatWouldTakeAManifoldAreRefused()
     {
         TFieldDefs fields;
