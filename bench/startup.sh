@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Start-up to a shown window: ZQConnect (its login bar) against two bare Qt windows, a plain one and one
-# whose application creates the shared OpenGL context first, taking turns ROUNDS times under Xvfb; prints
-# the medians and the median of the ratios taken within each round, with their spread. The program runs
-# from a folder of its own with its update check in the state of nearly every start: the updater beside it
-# and the download list checked within the hour. Run after a build: bench/startup.sh [ROUNDS]
+# Start-up to a shown window: ZQConnect (its login bar) against three bare Qt windows, a plain one, one
+# whose application creates the shared OpenGL context first and one with a text field, taking turns ROUNDS
+# times under Xvfb; prints the medians and the median of the ratios taken within each round, with their
+# spread. The program runs from a folder of its own with its update check in the state of nearly every
+# start: the updater beside it and the download list checked within the hour.
+# Run after a build: bench/startup.sh [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-7}
@@ -36,7 +37,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
         client=$(once "ZQ-Connect" "$WORK/app/ZQConnect")
         bare=$(once "Bare window" "'"$root"'/build/bench/bare_window")
         bareGl=$(once "Bare GL window" "'"$root"'/build/bench/bare_window" --share-gl)
-        echo "$client $bare $bareGl"
+        bareText=$(once "Bare text window" "'"$root"'/build/bench/bare_window" --text)
+        echo "$client $bare $bareGl $bareText"
     done >"$WORK/rounds"
     column() { awk "{ print \$$1 }" "$WORK/rounds" | median; }
     ratio() { awk "{ printf \"%.2f\\n\", \$1 / \$$1 }" "$WORK/rounds" | median; }
@@ -44,4 +46,5 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     printf "start-up to a shown window: ZQConnect %s ms (median of %s rounds)\n" "$(column 1)" "$ROUNDS"
     printf "  bare Qt window %s ms, ratio %s (%s)\n" "$(column 2)" "$(ratio 2)" "$(spread 2)"
     printf "  bare Qt window with the shared GL context %s ms, ratio %s (%s)\n" "$(column 3)" "$(ratio 3)" "$(spread 3)"
+    printf "  bare Qt window with one text field %s ms, ratio %s (%s)\n" "$(column 4)" "$(ratio 4)" "$(spread 4)"
 '
