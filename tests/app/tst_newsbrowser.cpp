@@ -57,6 +57,22 @@ private:
     QHash<QTcpSocket*, QByteArray> FHeads;
 };
 
+// A news browser in a window of its own, made with the credentials the challenging server wants.
+struct TBrowserOfTheServer
+{
+    TChallengingServer server;
+    QWidget window;
+    std::unique_ptr<INewsBrowser> browser{
+        CreateNewsBrowser(QStringLiteral("news"), QStringLiteral("secret"), &window)};
+    QWebEngineView* view = browser->Widget()->findChild<QWebEngineView*>();
+    QSignalSpy loaded{view, &QWebEngineView::loadFinished};
+
+    QUrl News() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/News/ZQP/HTML/ZQP.html").arg(server.serverPort()));
+    }
+};
+
 } // namespace
 
 // The news browser on a download server reached over HTTPS: its engine trusts only the system's store, so
@@ -88,43 +104,31 @@ private slots:
     // The credentials go with the first request: the page (and its icon) cost no challenge.
     void newsGoesWithItsCredentials()
     {
-        TChallengingServer server;
-        QWidget window;
-        std::unique_ptr<INewsBrowser> browser(
-            CreateNewsBrowser(QStringLiteral("news"), QStringLiteral("secret"), &window));
-        auto* view = browser->Widget()->findChild<QWebEngineView*>();
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        browser->Load(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/News/ZQP/HTML/ZQP.html").arg(server.serverPort())));
-        QVERIFY(loaded.wait(60000));
-        QCOMPARE(view->title(), QStringLiteral("Neuigkeiten"));
-        QVERIFY(server.answered >= 1);
-        QCOMPARE(server.challenged, 0);
+        TBrowserOfTheServer news;
+        news.browser->Load(news.News());
+        QVERIFY(news.loaded.wait(60000));
+        QCOMPARE(news.view->title(), QStringLiteral("Neuigkeiten"));
+        QVERIFY(news.server.answered >= 1);
+        QCOMPARE(news.server.challenged, 0);
     }
 
     // A browser made ahead starts its page for the news site while the user logs in, without a request:
     // the news server sees nothing until the news are loaded, and no news count as shown before then.
     void aPreparedBrowserAsksNothingOfTheServer()
     {
-        TChallengingServer server;
-        QWidget window;
-        std::unique_ptr<INewsBrowser> browser(
-            CreateNewsBrowser(QStringLiteral("news"), QStringLiteral("secret"), &window));
-        auto* view = browser->Widget()->findChild<QWebEngineView*>();
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        const QUrl site(QStringLiteral("http://news:secret@127.0.0.1:%1/").arg(server.serverPort()));
-        browser->Prepare(site);
-        QVERIFY(loaded.wait(60000));
-        QCOMPARE(loaded.first().first().toBool(), true);
-        QVERIFY(browser->Address().isEmpty());
-        QCOMPARE(server.answered + server.challenged, 0);
-        const QUrl news =
-            site.resolved(QUrl(QStringLiteral("/News/ZQP/HTML/ZQP.html"))).adjusted(QUrl::RemoveUserInfo);
-        browser->Load(news);
-        QVERIFY(loaded.wait(60000));
-        QCOMPARE(view->title(), QStringLiteral("Neuigkeiten"));
-        QCOMPARE(browser->Address(), news);
-        QCOMPARE(server.challenged, 0);
+        TBrowserOfTheServer news;
+        QUrl site = news.News().resolved(QUrl(QStringLiteral("/")));
+        site.setUserInfo(QStringLiteral("news:secret"));
+        news.browser->Prepare(site);
+        QVERIFY(news.loaded.wait(60000));
+        QCOMPARE(news.loaded.first().first().toBool(), true);
+        QVERIFY(news.browser->Address().isEmpty());
+        QCOMPARE(news.server.answered + news.server.challenged, 0);
+        news.browser->Load(news.News());
+        QVERIFY(news.loaded.wait(60000));
+        QCOMPARE(news.view->title(), QStringLiteral("Neuigkeiten"));
+        QCOMPARE(news.browser->Address(), news.News());
+        QCOMPARE(news.server.challenged, 0);
     }
 
     // Where the browser renders without GL, its view draws as a plain widget: a view composed with GL
@@ -136,20 +140,14 @@ private slots:
         environment.remove(QStringLiteral("QT_QUICK_BACKEND")); // as the program's start set it
         if (NewsBrowserRendersWithGl(QCoreApplication::arguments(), environment))
             QSKIP("this machine has a graphics device: the browser renders with GL");
-        TChallengingServer server;
-        QWidget window;
-        window.resize(800, 600);
-        std::unique_ptr<INewsBrowser> browser(
-            CreateNewsBrowser(QStringLiteral("news"), QStringLiteral("secret"), &window));
-        browser->Widget()->resize(window.size());
-        auto* view = browser->Widget()->findChild<QWebEngineView*>();
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        browser->Load(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/News/ZQP/HTML/ZQP.html").arg(server.serverPort())));
-        QVERIFY(loaded.wait(60000));
-        QCOMPARE(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
+        TBrowserOfTheServer news;
+        news.window.resize(800, 600);
+        news.browser->Widget()->resize(news.window.size());
+        news.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&news.window));
+        news.browser->Load(news.News());
+        QVERIFY(news.loaded.wait(60000));
+        QCOMPARE(news.window.windowHandle()->surfaceType(), QSurface::RasterSurface);
     }
 };
 
