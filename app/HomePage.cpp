@@ -98,7 +98,8 @@ void THomePage::LoadNews()
     TDataTable* software = Software->DataSet();
     if (!software || software->IsEmpty())
         return;
-    MakeBrowser();
+    if (!WebBrowser1)
+        CreateBrowser(); // its first Load starts its page
     const QUrl news = NewsAddress(software->Value(QStringLiteral("shortcode")).toString(),
                                   software->Value(QStringLiteral("confluenceshortcode")).toString());
     UseProxyForNews(FProxy, news);
@@ -109,6 +110,12 @@ void THomePage::MakeBrowser()
 {
     if (WebBrowser1)
         return;
+    CreateBrowser();
+    WebBrowser1->Prepare(QUrl(DownloadServer::Address()));
+}
+
+void THomePage::CreateBrowser()
+{
     const QUrl server(DownloadServer::Address());
     if (server.scheme() == QLatin1String("https"))
         DownloadServer::TrustEmbeddedAuthorityByDefault();
@@ -120,7 +127,6 @@ void THomePage::MakeBrowser()
     auto* pageLayout = static_cast<QVBoxLayout*>(layout());
     delete pageLayout->takeAt(1); // the stretch that kept the tool bar at the top
     pageLayout->addLayout(browserArea, 1);
-    WebBrowser1->Prepare(server);
 }
 
 QUrl THomePage::NewsShown() const

@@ -35,7 +35,8 @@ public:
     bool Leave();
     // Loads the news page of the current software into the browser.
     void LoadNews();
-    // Makes the browser (its engine and profile) ahead of the first news page, unless it is made.
+    // Makes the browser (its engine and profile) ahead of the first news page, with its page started for
+    // the news site, unless it is made.
     void MakeBrowser();
     void DestroyBrowser();
 
@@ -43,6 +44,7 @@ public:
     QUrl NewsShown() const;
 
 private:
+    void CreateBrowser();
     QString SoftwareQuery() const;
 
     TFServCon& FServCon;

@@ -31,7 +31,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
         echo $(( ($(date +%s%N) - start) / 1000000 ))
         kill $pid; wait $pid 2>/dev/null || true
     }
-    # The three take turns in every round, and each ratio is taken within its round: a stretch in which
+    # The four take turns in every round, and each ratio is taken within its round: a stretch in which
     # the machine is slower for everything moves both sides of it.
     for _ in $(seq "$ROUNDS"); do
         client=$(once "ZQ-Connect" "$WORK/app/ZQConnect")
