@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslCipher>
+#include <QSslKey>
 
 namespace {
 
@@ -52,6 +55,34 @@ void Ensure(const QString& AFolder)
               "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
     openssl(AFolder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                       "-CAcreateserial", "-out", "server.pem", "-days", "3650", "-extfile", "server.ext"});
+}
+
+QSslConfiguration ServerTls(const QString& AFolder)
+{
+    Ensure(AFolder);
+    const QDir folder(AFolder);
+    QFile certificate(folder.filePath(QStringLiteral("server.pem")));
+    QFile key(folder.filePath(QStringLiteral("server.key")));
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        throw EZQError(QStringLiteral("cannot read the server certificate in %1").arg(AFolder));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The intermediate profile of current TLS guidance for an elliptic-curve certificate: TLS 1.2 with
+    // forward-secret AEAD suites only (no CBC, no SHA-1), and TLS 1.3.
+    static const QStringList suites = {"ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES256-GCM-SHA384",
+                                       "ECDHE-ECDSA-CHACHA20-POLY1305", "TLS_AES_128_GCM_SHA256",
+                                       "TLS_AES_256_GCM_SHA384",        "TLS_CHACHA20_POLY1305_SHA256"};
+    QList<QSslCipher> ciphers;
+    for (const QSslCipher& cipher : QSslConfiguration::supportedCiphers()) {
+        if (suites.contains(cipher.name()))
+            ciphers << cipher;
+    }
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setCiphers(ciphers);
+    tls.setLocalCertificate(QSslCertificate(&certificate, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(&key, QSsl::Ec, QSsl::Pem));
+    if (tls.localCertificate().isNull() || tls.privateKey().isNull())
+        throw EZQError(QStringLiteral("the server certificate in %1 is damaged").arg(AFolder));
+    return tls;
 }
 
 } // namespace Certificates

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSslConfiguration>
 #include <QString>
 
 // The TLS certificates of the stand-in: the demo certificate authority "ca.pem" (standin/keys/demo-ca.pem,
@@ -9,5 +10,8 @@ namespace Certificates {
 
 // Makes them when they are missing; throws EZQError when openssl fails.
 void Ensure(const QString& AFolder);
+// The server's TLS settings with the certificate in AFolder, made when missing; throws EZQError when it
+// cannot be read or made.
+QSslConfiguration ServerTls(const QString& AFolder);
 
 } // namespace Certificates

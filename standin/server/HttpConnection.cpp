@@ -310,7 +310,11 @@ void THttpConnection::Close()
         FBodyStream.reset();
     }
     HoldOnly(0);
-    FSocket->abort();
+    // Close may run inside one of the socket's own signals (bytesWritten while it encrypts), after which the
+    // socket goes on using its TLS state: cutting it there would free that state under it. It is cut once
+    // control is back in the event loop, and says nothing more to this connection meanwhile.
+    FSocket->disconnect(this);
+    QMetaObject::invokeMethod(FSocket, &QSslSocket::abort, Qt::QueuedConnection);
     if (OnClosed) {
         const auto onClosed = std::move(OnClosed);
         OnClosed = nullptr;

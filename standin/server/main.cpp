@@ -16,12 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
-#include <QSslCertificate>
-#include <QSslCipher>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -112,33 +108,6 @@ void createDemo(const TOptions& AOptions)
         DemoData::AddCustomers(db, AOptions.scale);
 }
 
-QSslConfiguration tlsOf(const QDir& AFolder)
-{
-    Certificates::Ensure(AFolder.path());
-    QFile certificate(AFolder.filePath(QStringLiteral("server.pem")));
-    QFile key(AFolder.filePath(QStringLiteral("server.key")));
-    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        throw EZQError(QStringLiteral("cannot read the server certificate in %1").arg(AFolder.path()));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    // The intermediate profile of current TLS guidance for an elliptic-curve certificate: TLS 1.2 with
-    // forward-secret AEAD suites only (no CBC, no SHA-1), and TLS 1.3.
-    static const QStringList suites = {"ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES256-GCM-SHA384",
-                                       "ECDHE-ECDSA-CHACHA20-POLY1305", "TLS_AES_128_GCM_SHA256",
-                                       "TLS_AES_256_GCM_SHA384",        "TLS_CHACHA20_POLY1305_SHA256"};
-    QList<QSslCipher> ciphers;
-    for (const QSslCipher& cipher : QSslConfiguration::supportedCiphers()) {
-        if (suites.contains(cipher.name()))
-            ciphers << cipher;
-    }
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setCiphers(ciphers);
-    tls.setLocalCertificate(QSslCertificate(&certificate, QSsl::Pem));
-    tls.setPrivateKey(QSslKey(&key, QSsl::Ec, QSsl::Pem));
-    if (tls.localCertificate().isNull() || tls.privateKey().isNull())
-        throw EZQError(QStringLiteral("the server certificate in %1 is damaged").arg(AFolder.path()));
-    return tls;
-}
-
 // Room for many client connections: the soft limit of open files raised up to the hard one. The
 // connections each port may hold follow it, so that neither port can take the descriptors the other needs,
 // nor those of the database and of the files being sent (a download holds two).
@@ -181,7 +150,7 @@ int serve(QCoreApplication& AApplication, const TOptions& AOptions)
     const int connections = connectionsPerPort();
 
     THttpBudget budget(qint64(AOptions.memoryMib) * 1024 * 1024);
-    const QSslConfiguration tls = tlsOf(folder);
+    const QSslConfiguration tls = Certificates::ServerTls(folder.path());
     TRestService service(database, AOptions.sessionIdle, AOptions.limits);
     TRestServer rest(service, tls, THttpLimits(), connections, budget);
     const quint16 restPort = rest.Listen(QHostAddress::LocalHost, quint16(AOptions.restPort));

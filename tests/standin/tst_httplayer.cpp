@@ -1,8 +1,11 @@
+#include "standin/server/Certificates.h"
+#include "standin/server/HttpBodyStream.h"
 #include "standin/server/HttpListener.h"
 #include "standin/server/HttpRequestParser.h"
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -13,22 +16,26 @@ enum class TAnswering
 {
     AtOnce,
     Never,
-    HeldBack // as a refusal that slows down guessing
+    HeldBack, // as a refusal that slows down guessing
+    BrokenOff // streamed, two pieces and then broken off, as a statement refused after its first rows
 };
 
-// A plain listener in this process with short deadlines and 16 connections, answering every request with
-// AnswerBytes (at once unless a test says otherwise) and admitting large bodies as a test says.
+// A listener in this process, plain unless given TLS settings, with short deadlines and 16 connections,
+// answering every request with AnswerBytes (at once unless a test says otherwise) and admitting large bodies
+// as a test says.
 class TServedListener
 {
 public:
-    explicit TServedListener(qint64 ABudgetBytes, int ARequestMilliseconds = 1000) : FBudget(ABudgetBytes)
+    explicit TServedListener(qint64 ABudgetBytes, int ARequestMilliseconds = 1000,
+                             std::optional<QSslConfiguration> ATls = std::nullopt)
+        : FBudget(ABudgetBytes)
     {
         THttpLimits limits;
         limits.requestMilliseconds = ARequestMilliseconds;
         limits.idleMilliseconds = 300;
         limits.stallMilliseconds = 1000;
         FListener = std::make_unique<THttpListener>(
-            std::nullopt, limits,
+            std::move(ATls), limits,
             THttpHandlers{[this](quint64 AId, const THttpRequest&) { Answer(AId); },
                           [this](const THttpRequest&) {
                               return admit;
@@ -54,6 +61,14 @@ private:
         if (answering == TAnswering::Never)
             return;
         THttpResponse response;
+        if (answering == TAnswering::BrokenOff) {
+            response.bodyStream = std::make_shared<THttpBodyStream>();
+            for (int piece = 0; piece < 2; ++piece)
+                response.bodyStream->Write(QByteArray(THttpConnection::StreamPieceBytes, 'x'));
+            response.bodyStream->End(false);
+            FListener->Reply(AId, response);
+            return;
+        }
         response.body = QByteArray(AnswerBytes, 'x');
         if (answering == TAnswering::HeldBack)
             response.delayMilliseconds = 60000;
@@ -237,6 +252,31 @@ private slots:
         QCOMPARE(status, QStringLiteral("HTTP/1.1 200 OK"));
         QCOMPARE(bytes > AnswerBytes, whole);
         QTRY_COMPARE(server.Held(), 0);
+    }
+
+    // The second piece of a broken-off answer is taken while the TLS socket reports the first one written;
+    // the connection is cut there, and the server stays up to answer the next request.
+    void anAnswerBrokenOffOverTlsIsCut()
+    {
+        QTemporaryDir folder;
+        TServedListener server(64 * 1024 * 1024, 1000, Certificates::ServerTls(folder.path()));
+        // curl's exit code, while this process's event loop serves it.
+        const auto fetch = [&] {
+            QProcess curl;
+            curl.start("curl",
+                       {"-s", "-o", "/dev/null", "--max-time", "20", "--cacert", folder.filePath("ca.pem"),
+                        QStringLiteral("https://127.0.0.1:%1/a").arg(server.Port())});
+            return QTest::qWaitFor([&] { return curl.state() == QProcess::NotRunning; }, 30000)
+                       ? curl.exitCode()
+                       : -1;
+        };
+        server.answering = TAnswering::BrokenOff;
+        const int cut = fetch();
+        // Cut: what was sent ends before the last chunk (18) or nothing came (52); never whole, never
+        // waiting.
+        QVERIFY2(cut == 18 || cut == 52, qPrintable(QString::number(cut)));
+        server.answering = TAnswering::AtOnce;
+        QCOMPARE(fetch(), 0);
     }
 
     // Requests sent ahead are handled one at a time, each when the answer before it has drained.
