@@ -39,11 +39,15 @@ struct TPairedTimes
 
 // ARounds rounds of AWork, each followed by AReference: a round's ratio is taken against the reference of
 // the same round, so a stretch in which the machine is slower for everything moves both sides of it.
+// APrepare, untimed, comes before each round.
 inline TPairedTimes MedianPaired(int ARounds, const std::function<void()>& AWork,
-                                 const std::function<void()>& AReference)
+                                 const std::function<void()>& AReference,
+                                 const std::function<void()>& APrepare = {})
 {
     QList<double> measured, reference, ratios;
     for (int round = 0; round < ARounds; ++round) {
+        if (APrepare)
+            APrepare();
         measured << Milliseconds(AWork);
         reference << Milliseconds(AReference);
         ratios << measured.last() / reference.last();

@@ -1,7 +1,8 @@
 // Loading and posting tables end to end against zqserver, each beside a reference run in the same
 // process run: sqlite3 reading the same rows from the same file, and a bare load of the same table. The load
-// reports memory too: the client's resident growth by the table against the rows as CSV, and the peaks of
-// the client and of sqlite3.
+// is measured into an empty table and again into the table holding the rows. It reports memory too: the
+// client's resident growth by the table against the rows as CSV, the peaks of the client and of sqlite3,
+// and the client's peak with the reloads against its peak with the loads alone.
 //   bench_tablecache [ROUNDS] [CUSTOMERS]     (CUSTOMERS 100000 by default; 1000000 for the large run)
 #include "bench/Median.h"
 #include "config/MyProxyConf.h"
@@ -111,17 +112,24 @@ void benchLoad(int ARounds, int ACustomers)
     auto servCon = loggedIn(*server);
     TDataTable& customers = servCon->Table(ZQParams::TableCustomer);
     const double before = residentMib();
-    const TPairedTimes load = MedianPaired(
-        ARounds, [&] { servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString()); },
-        [&] {
-            QProcess reader;
-            reader.setStandardOutputFile(QProcess::nullDevice());
-            reader.start(QStringLiteral("sqlite3"),
-                         {"-readonly", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
-            if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
-                qFatal("sqlite3 failed");
-        });
+    const double peakBefore = peakMib();
+    const auto clientLoad = [&] {
+        servCon->getOneTable(ZQParams::TableCustomer, CustomersOfPartner, QString());
+    };
+    const auto sqliteRead = [&] {
+        QProcess reader;
+        reader.setStandardOutputFile(QProcess::nullDevice());
+        reader.start(QStringLiteral("sqlite3"),
+                     {"-readonly", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
+        if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
+            qFatal("sqlite3 failed");
+    };
+    const TPairedTimes load = MedianPaired(ARounds, clientLoad, sqliteRead, [&] { customers.Close(); });
+    const double loadPeak = peakMib() - peakBefore;
     const double resident = residentMib() - before;
+    // The table holds the rows of the load before.
+    const TPairedTimes reload = MedianPaired(ARounds, clientLoad, sqliteRead);
+    const double reloadPeak = peakMib() - peakBefore;
     // Once more for the size of the rows as CSV and sqlite3's peak memory.
     const TPeakRun csv = runWithPeak(
         {"sqlite3", "-readonly", "-csv", server->DataFolder() + "/zq.sqlite3", CustomersOfPartner});
@@ -131,10 +139,13 @@ void benchLoad(int ARounds, int ACustomers)
     std::printf("rows loaded: %d\n", customers.RecordCount());
     report(qPrintable(QStringLiteral("getOneTable, %1 customers").arg(customers.RecordCount())),
            "sqlite3 reading the same rows", load);
+    report("the same again, the table holding the rows", "sqlite3 reading the same rows", reload);
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "resident growth by the loaded table",
                 resident, "the same rows as CSV", csvMib, resident / csvMib);
     std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak of the client process",
                 peakMib(), "peak of sqlite3", sqlitePeakMib, peakMib() / sqlitePeakMib);
+    std::printf("%-44s %10.1f MiB   %-34s %10.1f MiB   ratio %6.2f\n", "peak growth with the reloads",
+                reloadPeak, "peak growth by the loads", loadPeak, reloadPeak / loadPeak);
     std::fflush(stdout); // the figures above stand even when the tool's run below fails
     // The command-line client printing the same rows, one JSON object a line.
     const TPeakRun tool = runWithPeak(

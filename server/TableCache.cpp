@@ -1,6 +1,7 @@
 #include "server/TableCache.h"
 
 #include "platform/data/PacketCodec.h"
+#include "platform/rest/GatheredDataSetAnswer.h"
 #include "platform/rest/RestConnection.h"
 #include "platform/rest/RestError.h"
 #include "server/ServerSession.h"
@@ -82,10 +83,22 @@ TMemTable* TTableCache::Descriptor(const QString& AName)
 void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
                        const QList<TRowKey>& AKeep)
 {
-    Table(ATablename);
+    TDataTable& table = Table(ATablename);
     // The answer first, decoded while it arrives: a load that cannot reach the server or gets a damaged
     // or empty answer leaves the table as it was.
-    TDecodedDataSetList answer = Fetch(ATablename, ASQL);
+    if (table.LoadedBytes() < ReplaceBeforeDecodingBytes) {
+        TDecodedDataSetList answer = Fetch(ATablename, ASQL);
+        Apply({ATablename, ASQL, AOrderBY}, answer, AKeep);
+        return;
+    }
+    // Large rows give way before the answer is decoded, though only once it has arrived whole and reads
+    // without damage: a reload that fails still leaves them.
+    const auto gathered = FetchInto<TGatheredDataSetAnswer>(ATablename, ASQL);
+    TDecodedDataSetList checked = gathered->Check();
+    firstDataSet(checked, ATablename);
+    const TDataTable::TControlsDisabled quiet(table);
+    table.Close();
+    TDecodedDataSetList answer = gathered->Decode();
     Apply({ATablename, ASQL, AOrderBY}, answer, AKeep);
 }
 
@@ -183,18 +196,24 @@ TDataSetRows TTableCache::Rows(const QString& ATablename, const QString& ASQL)
 
 TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString& ASQL)
 {
-    auto reader = std::make_unique<TDataSetAnswerReader>();
+    // A damaged answer is no reason to ask again.
+    return FetchInto<TDataSetAnswerReader>(ATablename, ASQL)->Finish();
+}
+
+template <class TSink>
+std::unique_ptr<TSink> TTableCache::FetchInto(const QString& ATablename, const QString& ASQL)
+{
+    auto sink = std::make_unique<TSink>();
     try {
-        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *reader);
+        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *sink);
     } catch (const ERestInterrupted&) {
         throw; // cancelled, or the server went silent: testing the session would only wait again
     } catch (const EZQError&) {
         FSession.EnsureConnected();
-        reader = std::make_unique<TDataSetAnswerReader>(); // what the failed call read is dropped
-        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *reader);
+        sink = std::make_unique<TSink>(); // what the failed call read is dropped
+        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *sink);
     }
-    // A damaged answer is no reason to ask again.
-    return reader->Finish();
+    return sink;
 }
 
 QList<TRestOutcome> TTableCache::FetchTogether(const QList<TTableLoad>& ALoads,

@@ -73,12 +73,19 @@ public:
     // The id of the current row; null when there is none.
     static QVariant CurrentId(const TDataTable& ATable);
 
+    // Above this many bytes of rows, a table's rows go before the answer that replaces them is decoded,
+    // rather than stay beside its rows and double the memory.
+    static constexpr qsizetype ReplaceBeforeDecodingBytes = 16 * 1024 * 1024;
+
 private:
     // The data sets of the answer to ASQL, decoded while it arrives. The session is tested only when the
     // server or the way to it refuses the call: then an expired session is renewed and the call made once
     // more, and an unreachable server or a refused login raise the user's words, as a test before every
     // load did, with half the round trips.
     TDecodedDataSetList Fetch(const QString& ATablename, const QString& ASQL);
+    // The answer as Fetch asks for it, taken by a new TSink for each call.
+    template <class TSink>
+    std::unique_ptr<TSink> FetchInto(const QString& ATablename, const QString& ASQL);
     // The same for several loads at once; AReaders hold their answers.
     QList<TRestOutcome> FetchTogether(const QList<TTableLoad>& ALoads, const QList<TRestRequest>& AOthers,
                                       std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders,

@@ -76,9 +76,9 @@ TDecodedDataSetList TFFunctionsDatabaseClient::getOneTable(const QString& ATable
 }
 
 void TFFunctionsDatabaseClient::getOneTableInto(const QString& ATableName, const QString& ASQL,
-                                                TDataSetAnswerReader& AReader)
+                                                THttpBodySink& ASink)
 {
-    CallInto(getOneTableCommand(), {ATableName, ASQL}, AReader);
+    CallInto(getOneTableCommand(), {ATableName, ASQL}, ASink);
 }
 
 TRestRequest TFFunctionsDatabaseClient::getOneTableRequest(const QString& ATableName, const QString& ASQL,

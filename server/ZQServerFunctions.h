@@ -27,8 +27,8 @@ public:
     static QString UserIDOf(const QByteArray& AAnswer);
     // The data sets the statement ASQL selects from ATableName; empty for a null answer.
     TDecodedDataSetList getOneTable(const QString& ATableName, const QString& ASQL);
-    // The same answer handed to AReader while it arrives; its Finish gives the data sets.
-    void getOneTableInto(const QString& ATableName, const QString& ASQL, TDataSetAnswerReader& AReader);
+    // The same answer handed to ASink (a TDataSetAnswerReader, say) while it arrives.
+    void getOneTableInto(const QString& ATableName, const QString& ASQL, THttpBodySink& ASink);
     // The request of getOneTableInto, for sending it together with others.
     TRestRequest getOneTableRequest(const QString& ATableName, const QString& ASQL,
                                     TDataSetAnswerReader& AReader);

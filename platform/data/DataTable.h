@@ -67,6 +67,8 @@ public:
     void AppendRows(const TDataSetRows& ARows);
     // The same, taking the decoded rows over without copying when their columns line up with the table's.
     void AppendRows(TDataSetColumns&& ARows);
+    // What the rows as loaded take in memory.
+    qsizetype LoadedBytes() const { return FLoaded.Bytes(); }
 
     // Visible rows and the cursor.
     int RecordCount() const { return int(FView.size()); }

@@ -3,6 +3,7 @@
 #include "model/ZQParams.h"
 #include "server/ServerConnection.h"
 #include "server/ServerTables.h"
+#include "server/TableCache.h"
 #include "server/ZQServerFunctions.h"
 #include "tests/testsupport/HoldingRelay.h"
 #include "tests/testsupport/ServerFixture.h"
@@ -54,7 +55,18 @@ class TestServCon : public QObject
 
 private:
     std::unique_ptr<TServerFixture> FServer;
+    std::unique_ptr<TServerFixture> FLargeServer;
     std::unique_ptr<TFServCon> FServCon;
+
+    // A server whose partner has so many customers that their rows make way before a reload is decoded.
+    const TServerFixture& largeServer()
+    {
+        if (!FLargeServer)
+            FLargeServer = std::make_unique<TServerFixture>(1800, 200000);
+        if (!FLargeServer->Error().isEmpty())
+            qFatal("%s", qPrintable(FLargeServer->Error()));
+        return *FLargeServer;
+    }
 
     void logIn(const QString& AEmail)
     {
@@ -222,25 +234,40 @@ private slots:
 
     // Rows that cannot be had leave the table as it was, with the user's words: no server, or a server
     // that answers without a table (an empty body answer would be no table either).
+    // For a few rows and for rows so many that they make way before the new ones are decoded.
     void aLoadThatGetsNoRowsKeepsTheTable_data()
     {
+        QTest::addColumn<bool>("large");
         QTest::addColumn<QString>("answer"); // empty: nobody listens
         QTest::addColumn<QString>("shown");
-        QTest::addRow("unreachable") << QString()
-                                     << "Der Server ist momentan nicht erreichbar!\n\rBitte versuchen Sie es "
-                                        "sp\u00E4ter nochmals";
-        QTest::addRow("no data set") << R"({"result":[null]})"
-                                     << "Der Server hat für die Tabelle \"Customer\" keine Daten geliefert.";
+        const QString unreachable =
+            QStringLiteral("Der Server ist momentan nicht erreichbar!\n\rBitte versuchen "
+                           "Sie es sp\u00E4ter nochmals");
+        const QString noDataSet = QStringLiteral(R"({"result":[null]})");
+        const QString noRows =
+            QStringLiteral("Der Server hat für die Tabelle \"Customer\" keine Daten geliefert.");
+        const QString damaged = QStringLiteral(R"({"result":[{"Customer":"eJwLSS0u"}]})");
+        const QString damagedShown = QStringLiteral("Das Datenpaket des Servers ist beschädigt (Liste erwartet).");
+        for (const bool large : {false, true}) {
+            const char* size = large ? "large" : "small";
+            QTest::addRow("%s, unreachable", size) << large << QString() << unreachable;
+            QTest::addRow("%s, no data set", size) << large << noDataSet << noRows;
+            QTest::addRow("%s, damaged packet", size) << large << damaged << damagedShown;
+        }
     }
 
     void aLoadThatGetsNoRowsKeepsTheTable()
     {
+        QFETCH(bool, large);
         QFETCH(QString, answer);
         QFETCH(QString, shown);
+        if (large)
+            largeServer().Aim(FServCon->RestCon());
         logIn(QStringLiteral("admin@ps-nord.de"));
         TDataTable& customers = loadCustomers();
         const int rows = customers.RecordCount();
         QVERIFY(rows > 0);
+        QCOMPARE(customers.LoadedBytes() >= TTableCache::ReplaceBeforeDecodingBytes, large);
         QProcess server;
         if (answer.isEmpty()) {
             FServCon->RestCon().Port = closedPort();
@@ -550,14 +577,27 @@ private slots:
         QCOMPARE(column(users, "name"), (QStringList{"Ines I.", "Bernd B."}));
     }
 
+    void refreshKeepsTheCurrentRow_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::addRow("a few rows") << false;
+        QTest::addRow("rows that make way before the new ones are decoded") << true;
+    }
+
     void refreshKeepsTheCurrentRow()
     {
+        QFETCH(bool, large);
+        if (large)
+            largeServer().Aim(FServCon->RestCon());
         logIn(QStringLiteral("admin@ps-nord.de"));
         TDataTable& customers = loadCustomers(QStringLiteral("customername"));
+        const int rows = customers.RecordCount();
         customers.Locate("customername", "MVZ Ostufer");
         const QVariant id = customers.Value("id");
         FServCon->RefreshTable(TableCustomer);
         QCOMPARE(customers.Value("id"), id);
+        QCOMPARE(customers.Value("customername"), QVariant("MVZ Ostufer"));
+        QCOMPARE(customers.RecordCount(), rows);
         QCOMPARE(FServCon->MemTableList().size(), 14);
     }
 
