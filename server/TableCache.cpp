@@ -9,6 +9,9 @@
 #include "server/ZQServerFunctions.h"
 #include "util/ZQError.h"
 
+#include <malloc.h>
+#include <variant>
+
 namespace {
 
 // Restores what a load suspends, however the load ends.
@@ -80,26 +83,52 @@ TMemTable* TTableCache::Descriptor(const QString& AName)
     return nullptr;
 }
 
+// Large rows would take twice their memory while the answer that replaces them is decoded beside them: they
+// make way first, though only once the answer has arrived whole and reads without damage.
+class TTableCache::TTableAnswer
+{
+public:
+    explicit TTableAnswer(const TDataTable& ATable)
+    {
+        if (ATable.LoadedBytes() >= ReplaceBeforeDecodingBytes)
+            FAnswer.emplace<TGatheredDataSetAnswer>();
+    }
+
+    THttpBodySink& Sink()
+    {
+        return std::visit([](auto& AAnswer) -> THttpBodySink& { return AAnswer; }, FAnswer);
+    }
+    // The data sets; ATable is closed before they are decoded where they were gathered.
+    TDecodedDataSetList Finish(TDataTable& ATable, const QString& ATablename)
+    {
+        auto* gathered = std::get_if<TGatheredDataSetAnswer>(&FAnswer);
+        if (!gathered)
+            return std::get<TDataSetAnswerReader>(FAnswer).Finish();
+        TDecodedDataSetList checked = gathered->Check();
+        firstDataSet(checked, ATablename);
+        ATable.Close();
+        // The old rows were decoded on the exchange's thread, into memory the allocator keeps for that
+        // thread: given back, it is there for the rows decoded here.
+        malloc_trim(0);
+        return gathered->Decode();
+    }
+
+private:
+    std::variant<TDataSetAnswerReader, TGatheredDataSetAnswer> FAnswer;
+};
+
 void TTableCache::Load(const QString& ATablename, const QString& ASQL, const QString& AOrderBY,
                        const QList<TRowKey>& AKeep)
 {
     TDataTable& table = Table(ATablename);
-    // The answer first, decoded while it arrives: a load that cannot reach the server or gets a damaged
-    // or empty answer leaves the table as it was.
-    if (table.LoadedBytes() < ReplaceBeforeDecodingBytes) {
-        TDecodedDataSetList answer = Fetch(ATablename, ASQL);
-        Apply({ATablename, ASQL, AOrderBY}, answer, AKeep);
-        return;
-    }
-    // Large rows give way before the answer is decoded, though only once it has arrived whole and reads
-    // without damage: a reload that fails still leaves them.
-    const auto gathered = FetchInto<TGatheredDataSetAnswer>(ATablename, ASQL);
-    TDecodedDataSetList checked = gathered->Check();
-    firstDataSet(checked, ATablename);
-    const TDataTable::TControlsDisabled quiet(table);
-    table.Close();
-    TDecodedDataSetList answer = gathered->Decode();
-    Apply({ATablename, ASQL, AOrderBY}, answer, AKeep);
+    // The answer first: a load that cannot reach the server or gets a damaged or empty answer leaves the
+    // table as it was.
+    std::unique_ptr<TTableAnswer> answer;
+    Fetch(ATablename, ASQL, [&]() -> THttpBodySink& {
+        answer = std::make_unique<TTableAnswer>(table); // what a failed call read is dropped
+        return answer->Sink();
+    });
+    Replace({ATablename, ASQL, AOrderBY}, *answer, AKeep);
 }
 
 QList<TRestOutcome> TTableCache::LoadTogether(const QList<TTableLoad>& ALoads,
@@ -107,16 +136,15 @@ QList<TRestOutcome> TTableCache::LoadTogether(const QList<TTableLoad>& ALoads,
 {
     for (const TTableLoad& load : ALoads)
         Table(load.table);
-    std::vector<std::unique_ptr<TDataSetAnswerReader>> readers;
+    std::vector<std::unique_ptr<TTableAnswer>> answers;
     QList<TRestOutcome> others;
-    const QList<TRestOutcome> outcomes = FetchTogether(ALoads, AOthers, readers, others);
+    const QList<TRestOutcome> outcomes = FetchTogether(ALoads, AOthers, answers, others);
     std::exception_ptr firstFailure;
     for (qsizetype i = 0; i < ALoads.size(); ++i) {
         try {
             if (outcomes[i].failure)
                 std::rethrow_exception(outcomes[i].failure);
-            TDecodedDataSetList answer = readers[i]->Finish();
-            Apply(ALoads[i], answer, {});
+            Replace(ALoads[i], *answers[i], {});
         } catch (const EZQError&) {
             if (!firstFailure)
                 firstFailure = std::current_exception();
@@ -125,6 +153,12 @@ QList<TRestOutcome> TTableCache::LoadTogether(const QList<TTableLoad>& ALoads,
     if (firstFailure)
         std::rethrow_exception(firstFailure);
     return others;
+}
+
+void TTableCache::Replace(const TTableLoad& ALoad, TTableAnswer& AAnswer, const QList<TRowKey>& AKeep)
+{
+    TDecodedDataSetList answer = AAnswer.Finish(Table(ALoad.table), ALoad.table);
+    Apply(ALoad, answer, AKeep);
 }
 
 void TTableCache::Apply(const TTableLoad& ALoad, TDecodedDataSetList& AAnswer, const QList<TRowKey>& AKeep)
@@ -190,51 +224,49 @@ QVariant TTableCache::CurrentId(const TDataTable& ATable)
 
 TDataSetRows TTableCache::Rows(const QString& ATablename, const QString& ASQL)
 {
-    TDecodedDataSetList answer = Fetch(ATablename, ASQL);
+    std::unique_ptr<TDataSetAnswerReader> reader;
+    Fetch(ATablename, ASQL, [&]() -> THttpBodySink& {
+        reader = std::make_unique<TDataSetAnswerReader>(); // what a failed call read is dropped
+        return *reader;
+    });
+    // A damaged answer is no reason to ask again.
+    TDecodedDataSetList answer = reader->Finish();
     return firstDataSet(answer, ATablename).ToRows();
 }
 
-TDecodedDataSetList TTableCache::Fetch(const QString& ATablename, const QString& ASQL)
+void TTableCache::Fetch(const QString& ATablename, const QString& ASQL,
+                        const std::function<THttpBodySink&()>& ANewSink)
 {
-    // A damaged answer is no reason to ask again.
-    return FetchInto<TDataSetAnswerReader>(ATablename, ASQL)->Finish();
-}
-
-template <class TSink>
-std::unique_ptr<TSink> TTableCache::FetchInto(const QString& ATablename, const QString& ASQL)
-{
-    auto sink = std::make_unique<TSink>();
     try {
-        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *sink);
+        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, ANewSink());
     } catch (const ERestInterrupted&) {
         throw; // cancelled, or the server went silent: testing the session would only wait again
     } catch (const EZQError&) {
         FSession.EnsureConnected();
-        sink = std::make_unique<TSink>(); // what the failed call read is dropped
-        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, *sink);
+        FSession.FunctionsDB().getOneTableInto(ATablename, ASQL, ANewSink());
     }
-    return sink;
 }
 
 QList<TRestOutcome> TTableCache::FetchTogether(const QList<TTableLoad>& ALoads,
                                                const QList<TRestRequest>& AOthers,
-                                               std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders,
+                                               std::vector<std::unique_ptr<TTableAnswer>>& AAnswers,
                                                QList<TRestOutcome>& AOtherOutcomes)
 {
     const auto send = [&](const QList<qsizetype>& AWhich, QList<TRestOutcome>& AOutcomes,
                           const QList<TRestRequest>& AAlso) {
         QList<TRestRequest> requests;
         for (qsizetype i : AWhich) {
-            AReaders[i] = std::make_unique<TDataSetAnswerReader>(); // what a failed call read is dropped
+            // What a failed call read is dropped.
+            AAnswers[i] = std::make_unique<TTableAnswer>(Table(ALoads[i].table));
             requests << FSession.FunctionsDB().getOneTableRequest(ALoads[i].table, ALoads[i].sql,
-                                                                  *AReaders[i]);
+                                                                  AAnswers[i]->Sink());
         }
         const QList<TRestOutcome> outcomes = FSession.RestCon().ExecuteTogether(requests + AAlso);
         for (qsizetype j = 0; j < AWhich.size(); ++j)
             AOutcomes[AWhich[j]] = outcomes[j];
         return outcomes.mid(AWhich.size());
     };
-    AReaders.resize(ALoads.size());
+    AAnswers.resize(ALoads.size());
     QList<TRestOutcome> outcomes(ALoads.size());
     QList<qsizetype> all;
     for (qsizetype i = 0; i < ALoads.size(); ++i)

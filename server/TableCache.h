@@ -5,10 +5,11 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
-class TDataSetAnswerReader;
+class THttpBodySink;
 class TServerSession;
 struct TRestOutcome;
 struct TRestRequest;
@@ -78,19 +79,22 @@ public:
     static constexpr qsizetype ReplaceBeforeDecodingBytes = 16 * 1024 * 1024;
 
 private:
-    // The data sets of the answer to ASQL, decoded while it arrives. The session is tested only when the
-    // server or the way to it refuses the call: then an expired session is renewed and the call made once
-    // more, and an unreachable server or a refused login raise the user's words, as a test before every
-    // load did, with half the round trips.
-    TDecodedDataSetList Fetch(const QString& ATablename, const QString& ASQL);
-    // The answer as Fetch asks for it, taken by a new TSink for each call.
-    template <class TSink>
-    std::unique_ptr<TSink> FetchInto(const QString& ATablename, const QString& ASQL);
-    // The same for several loads at once; AReaders hold their answers.
+    // One table's answer as its load reads it: decoded while it arrives, or gathered first for a table
+    // whose rows are to make way before it is decoded.
+    class TTableAnswer;
+
+    // The answer to ASQL handed to the sink ANewSink gives for each call. The session is tested only when
+    // the server or the way to it refuses the call: then an expired session is renewed and the call made
+    // once more, and an unreachable server or a refused login raise the user's words, as a test before
+    // every load did, with half the round trips.
+    void Fetch(const QString& ATablename, const QString& ASQL,
+               const std::function<THttpBodySink&()>& ANewSink);
+    // The same for several loads at once; AAnswers hold their answers.
     QList<TRestOutcome> FetchTogether(const QList<TTableLoad>& ALoads, const QList<TRestRequest>& AOthers,
-                                      std::vector<std::unique_ptr<TDataSetAnswerReader>>& AReaders,
+                                      std::vector<std::unique_ptr<TTableAnswer>>& AAnswers,
                                       QList<TRestOutcome>& AOtherOutcomes);
-    // Puts the rows of AAnswer into the load's table.
+    // Puts the rows of AAnswer into the load's table; its rows stay when the answer has none to give.
+    void Replace(const TTableLoad& ALoad, TTableAnswer& AAnswer, const QList<TRowKey>& AKeep);
     void Apply(const TTableLoad& ALoad, TDecodedDataSetList& AAnswer, const QList<TRowKey>& AKeep);
 
     TServerSession& FSession;

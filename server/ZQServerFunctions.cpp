@@ -82,9 +82,9 @@ void TFFunctionsDatabaseClient::getOneTableInto(const QString& ATableName, const
 }
 
 TRestRequest TFFunctionsDatabaseClient::getOneTableRequest(const QString& ATableName, const QString& ASQL,
-                                                           TDataSetAnswerReader& AReader)
+                                                           THttpBodySink& ASink)
 {
-    return Request(getOneTableCommand(), {ATableName, ASQL}, &AReader);
+    return Request(getOneTableCommand(), {ATableName, ASQL}, &ASink);
 }
 
 const TServerMethodCommand& TFFunctionsDatabaseClient::getOneTableCommand()

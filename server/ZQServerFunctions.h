@@ -30,8 +30,7 @@ public:
     // The same answer handed to ASink (a TDataSetAnswerReader, say) while it arrives.
     void getOneTableInto(const QString& ATableName, const QString& ASQL, THttpBodySink& ASink);
     // The request of getOneTableInto, for sending it together with others.
-    TRestRequest getOneTableRequest(const QString& ATableName, const QString& ASQL,
-                                    TDataSetAnswerReader& AReader);
+    TRestRequest getOneTableRequest(const QString& ATableName, const QString& ASQL, THttpBodySink& ASink);
     // Applies the change log stored under ASelectedTables; empty text on success, else the server's reason.
     QString postSelecedTable(const QString& ASelectedTables, const TDeltaList& ADeltaList);
     void postError(const QString& AFunctionname, const QString& AErrorString);

@@ -247,7 +247,8 @@ private slots:
         const QString noRows =
             QStringLiteral("Der Server hat für die Tabelle \"Customer\" keine Daten geliefert.");
         const QString damaged = QStringLiteral(R"({"result":[{"Customer":"eJwLSS0u"}]})");
-        const QString damagedShown = QStringLiteral("Das Datenpaket des Servers ist beschädigt (Liste erwartet).");
+        const QString damagedShown =
+            QStringLiteral("Das Datenpaket des Servers ist beschädigt (Liste erwartet).");
         for (const bool large : {false, true}) {
             const char* size = large ? "large" : "small";
             QTest::addRow("%s, unreachable", size) << large << QString() << unreachable;
@@ -301,8 +302,18 @@ private slots:
 
     // A page's tables are asked for together: a refused load keeps its table as it was and is told, the
     // others (before and after it) are loaded.
+    void aRefusedLoadAmongOthersKeepsOnlyItsTable_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::addRow("a few customers") << false;
+        QTest::addRow("customers that make way before the new ones are decoded") << true;
+    }
+
     void aRefusedLoadAmongOthersKeepsOnlyItsTable()
     {
+        QFETCH(bool, large);
+        if (large)
+            largeServer().Aim(FServCon->RestCon());
         logIn(QStringLiteral("admin@ps-nord.de"));
         TDataTable& customers = loadCustomers();
         const int rows = customers.RecordCount();
@@ -321,6 +332,11 @@ private slots:
         QVERIFY(FServCon->Table(TableCustomertype).RecordCount() > 0);
         // Three together, the session's test after the refusal, and the refused load once more.
         QCOMPARE(FServCon->RestCon().RequestCount() - sent, 5);
+
+        customers.MoveTo(rows - 1);
+        FServCon->getTables({{TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}}});
+        QCOMPARE(customers.RecordCount(), rows);
+        QCOMPARE(customers.RecNo(), 0);
     }
 
     // Loads under way together when the session has expired: it is renewed once, and each load is made
