@@ -208,6 +208,7 @@ TDataSetColumns TDataSetCborReader::Finish()
 TDataSetColumns TDataSetCborReader::TakeRows()
 {
     // No squeeze: the rows taken are passed on and dropped at once.
+    FTakenBytes += FDataSet.columns.Bytes();
     return {FDataSet.fields, std::exchange(FDataSet.columns, TColumnStore(FTypes))};
 }
 
@@ -281,10 +282,10 @@ void TDataSetCborReader::DecodeRow(TCborCursor& ACursor)
         Damaged("Zeile");
     FDataSet.columns.EndRow();
     // A packet of nulls in many date columns is small and would take gigabytes: what the rows take may
-    // grow only as the packet's own bytes do. Looked at every so many rows, as the sum costs a pass over
-    // the columns.
-    if (FDataSet.columns.RowCount() % RowsBetweenMemoryChecks == 0 &&
-        FDataSet.columns.Bytes() > MaxMemoryPerPacketByte * FFedBytes + MemoryAllowance)
+    // grow only as the packet's own bytes do, the rows taken out included. Looked at every so many rows,
+    // as the sum costs a pass over the columns.
+    if (++FRowsRead % RowsBetweenMemoryChecks == 0 &&
+        FTakenBytes + FDataSet.columns.Bytes() > MaxMemoryPerPacketByte * FFedBytes + MemoryAllowance)
         throw EZQError(QStringLiteral("Die Antwort des Servers bräuchte im Speicher ein Vielfaches ihrer "
                                       "Größe und wird nicht angenommen."));
 }

@@ -44,7 +44,9 @@ private:
     qint64 FRowsLeft = 0; // or Indefinite
     QByteArray FPending;  // the bytes of an unfinished unit
     QByteArray FScratch;
-    qsizetype FFedBytes = 0; // the packet's bytes read so far
+    qsizetype FFedBytes = 0;   // the packet's bytes read so far
+    qsizetype FRowsRead = 0;   // the rows read so far, those taken out included
+    qsizetype FTakenBytes = 0; // what the rows taken out took
 
     // The rows may take at most this many bytes for each byte of the packet, besides the allowance: a
     // table as the server sends it takes between one and four.

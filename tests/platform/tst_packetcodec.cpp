@@ -1,6 +1,7 @@
 #include "platform/data/DataSetEncoder.h"
 #include "platform/data/DataSetPacketReader.h"
 #include "platform/data/PacketCodec.h"
+#include "tests/testsupport/ManifoldPacket.h"
 #include "util/ZQError.h"
 
 #include <QCborStreamWriter>
@@ -359,22 +360,31 @@ private slots:
         }
     }
 
+    // Read whole or in pieces, and with the rows taken out as they come (a load streamed into its table, or
+    // read once to check it): the rows' cost counts over the whole packet.
+    void packetsThatWouldTakeAManifoldAreRefused_data()
+    {
+        QTest::addColumn<qsizetype>("step");
+        QTest::addColumn<bool>("takingRows");
+        QTest::newRow("whole") << qsizetype(0) << false;
+        QTest::newRow("in pieces") << qsizetype(4096) << false;
+        QTest::newRow("in pieces, rows taken out") << qsizetype(4096) << true;
+    }
+
     void packetsThatWouldTakeAManifoldAreRefused()
     {
-        TFieldDefs fields;
-        for (int i = 0; i < 4096; ++i)
-            fields.append({QStringLiteral("d%1").arg(i), TFieldType::DateTime});
-        PacketCodec::TDataSetEncoder encoder(fields);
-        for (int row = 0; row < 5000; ++row) {
-            for (int column = 0; column < fields.size(); ++column)
-                encoder.AddNull();
-            encoder.EndRow();
-        }
-        const QByteArray packet = encoder.Finish();
+        QFETCH(qsizetype, step);
+        QFETCH(bool, takingRows);
+        const QByteArray packet = manifoldPacket();
         QVERIFY(packet.size() < 1024 * 1024);
         PacketCodec::TDataSetPacketReader reader(PacketCodec::MaxInflatedBytes);
         try {
-            reader.Feed(packet);
+            const qsizetype piece = step > 0 ? step : packet.size();
+            for (qsizetype at = 0; at < packet.size(); at += piece) {
+                reader.Feed(QByteArrayView(packet).sliced(at, std::min(piece, packet.size() - at)));
+                if (takingRows)
+                    reader.TakeRows();
+            }
             reader.Finish();
             QFAIL("read");
         } catch (const EZQError& error) {

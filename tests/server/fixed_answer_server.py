@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
 """An HTTP server on a free loopback port that answers every request with one status and JSON body.
 
-fixed_answer_server.py STATUS BODY -- prints "port N" once it listens; serves until killed.
+fixed_answer_server.py STATUS BODY [PIECE_BYTES] -- prints "port N" once it listens; serves until
+killed. A BODY of @FILE is that file's content, for bodies too long for a command line. With PIECE_BYTES
+the body goes out in pieces of that size, each a moment after the one before, so that a client reads it
+in pieces.
 """
 import http.server
 import sys
+import time
 
 status, body = int(sys.argv[1]), sys.argv[2].encode()
+piece = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+if body.startswith(b"@"):
+    with open(body[1:], "rb") as file:
+        body = file.read()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -19,7 +27,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        if not piece:
+            self.wfile.write(body)
+            return
+        for at in range(0, len(body), piece):
+            self.wfile.write(body[at:at + piece])
+            self.wfile.flush()
+            time.sleep(0.002)
 
     do_GET = do_POST = answer
 

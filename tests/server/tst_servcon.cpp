@@ -6,13 +6,16 @@
 #include "server/TableCache.h"
 #include "server/ZQServerFunctions.h"
 #include "tests/testsupport/HoldingRelay.h"
+#include "tests/testsupport/ManifoldPacket.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/Tinyproxy.h"
 #include "util/ZQError.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace ZQParams;
@@ -45,6 +48,9 @@ void endSessionOnTheServer(TFServCon& AServCon)
     TFFunctionsMainClient(AServCon.RestCon()).Disconnect();
     QCOMPARE(AServCon.RestCon().SessionId(), session);
 }
+
+// The answer of a test that stands for a packet whose rows would take a manifold of its size.
+const QString ManifoldAnswer = QStringLiteral("<manifold>");
 
 } // namespace
 
@@ -249,11 +255,15 @@ private slots:
         const QString damaged = QStringLiteral(R"({"result":[{"Customer":"eJwLSS0u"}]})");
         const QString damagedShown =
             QStringLiteral("Das Datenpaket des Servers ist beschädigt (Liste erwartet).");
+        const QString manifoldShown = QStringLiteral("Die Antwort des Servers bräuchte im Speicher ein "
+                                                     "Vielfaches ihrer Größe und wird nicht angenommen.");
         for (const bool large : {false, true}) {
             const char* size = large ? "large" : "small";
             QTest::addRow("%s, unreachable", size) << large << QString() << unreachable;
             QTest::addRow("%s, no data set", size) << large << noDataSet << noRows;
             QTest::addRow("%s, damaged packet", size) << large << damaged << damagedShown;
+            QTest::addRow("%s, rows that would take a manifold", size)
+                << large << ManifoldAnswer << manifoldShown;
         }
     }
 
@@ -270,10 +280,21 @@ private slots:
         QVERIFY(rows > 0);
         QCOMPARE(customers.LoadedBytes() >= TTableCache::ReplaceBeforeDecodingBytes, large);
         QProcess server;
+        QTemporaryDir folder;
+        if (answer == ManifoldAnswer) {
+            answer = QLatin1Char('@') + folder.filePath(QStringLiteral("answer.json"));
+            QFile file(answer.mid(1));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"result":[{"Customer":")" + manifoldPacket() + R"("}]})");
+        }
         if (answer.isEmpty()) {
             FServCon->RestCon().Port = closedPort();
         } else {
-            server.start("python3", {QStringLiteral(FIXED_ANSWER_SERVER), "200", answer});
+            // The packet in pieces, each with too few rows to pass the bound alone.
+            const QString pieceBytes =
+                answer.startsWith(QLatin1Char('@')) ? QStringLiteral("1024") : QString();
+            server.start("python3", QStringList{QStringLiteral(FIXED_ANSWER_SERVER), "200", answer} +
+                                        (pieceBytes.isEmpty() ? QStringList() : QStringList{pieceBytes}));
             QVERIFY(server.waitForReadyRead(10000));
             FServCon->RestCon().Protocol = QStringLiteral("http");
             FServCon->RestCon().Port = server.readLine().trimmed().mid(5).toInt();
