@@ -3,6 +3,7 @@
 #include "app/BrowserGraphics.h"
 #include "platform/widgets/KeyboardHelp.h"
 #include "util/HandlerGuard.h"
+#include "util/OwnEnvironment.h"
 #include "util/StandardOptions.h"
 #include "util/ZQError.h"
 
@@ -20,9 +21,10 @@ int& TZQApplication::BeforeCreation(int& AArgc, char** AArgv)
     if (NewsBrowserRendersWithGl(arguments, QProcessEnvironment::systemEnvironment()))
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Elsewhere its view draws as a plain widget: a view composed with GL has the whole window flushed
-    // through GL at every repaint, which without a graphics device runs on the processor.
-    else if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    // through GL at every repaint, which without a graphics device runs on the processor. For this
+    // process alone: the programs it starts draw as they would.
+    else
+        OwnEnvironment::SetUnlessGiven("QT_QUICK_BACKEND", "software");
     return AArgc;
 }
 

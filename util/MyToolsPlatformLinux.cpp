@@ -1,5 +1,6 @@
 #include "util/ElfVersionNote.h"
 #include "util/MyToolsPlatform.h"
+#include "util/OwnEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,10 +56,16 @@ void MyToolsPlatform::shellOpen(const QString& AProgrammname, const QString& APa
     const QString program = AProgrammname.contains(QLatin1Char('/'))
                                 ? (target.isFile() && target.isExecutable() ? AProgrammname : QString())
                                 : QStandardPaths::findExecutable(AProgrammname);
-    if (!program.isEmpty())
-        QProcess::startDetached(program, QProcess::splitCommand(AParam));
-    else
-        QProcess::startDetached(QStringLiteral("xdg-open"), {AProgrammname});
+    QProcess process;
+    process.setProcessEnvironment(OwnEnvironment::ForPrograms());
+    if (!program.isEmpty()) {
+        process.setProgram(program);
+        process.setArguments(QProcess::splitCommand(AParam));
+    } else {
+        process.setProgram(QStringLiteral("xdg-open"));
+        process.setArguments({AProgrammname});
+    }
+    process.startDetached();
 }
 
 QString MyToolsPlatform::computerName()

@@ -1,4 +1,5 @@
 #include "util/MyTools.h"
+#include "util/OwnEnvironment.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
 
@@ -172,6 +173,44 @@ private slots:
         QFile result(marker);
         QVERIFY(result.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(result.readAll()), marker + QStringLiteral("|second|third word|"));
+    }
+
+    // What the program sets in its own environment for its libraries stays its own: a program it starts
+    // gets the environment as it was, with what the user set.
+    void programsStartedGetTheEnvironmentAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("given"); // by the user; empty: not set
+        QTest::addColumn<QByteArray>("seenHere");
+        QTest::addColumn<QByteArray>("seenThere");
+        QTest::newRow("set here") << QByteArray() << QByteArray("own") << QByteArray("unset");
+        QTest::newRow("given by the user") << QByteArray("user") << QByteArray("user") << QByteArray("user");
+    }
+
+    void programsStartedGetTheEnvironmentAsItWas()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(QByteArray, seenHere);
+        QFETCH(QByteArray, seenThere);
+        const char* name = given.isEmpty() ? "ZQ_TEST_OWN_SETTING" : "ZQ_TEST_GIVEN_SETTING";
+        if (!given.isEmpty())
+            qputenv(name, given);
+        OwnEnvironment::SetUnlessGiven(name, "own");
+        QCOMPARE(qgetenv(name), seenHere);
+
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("record.sh"));
+        const QString marker = dir.filePath(QStringLiteral("marker.txt"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\nprintf '%s' \"${") + name +
+                   "-unset}\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(SystemTools::ProcessStart(script, QStringLiteral("\"%1\"").arg(marker)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+        QFile result(marker);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), seenThere);
     }
 };
 
