@@ -413,9 +413,10 @@ private slots:
             QVERIFY(heads.back()->waitForConnected(5000));
             heads.back()->write("GET /a HTTP/1.1\r\nX-Long: " + QByteArray(900000, 'a'));
         }
-        // The third passes the address's share: refused and closed; the first two stay counted.
+        // The one that passes the address's share is refused and closed; the other two stay counted once
+        // all their bytes are in (they may still be arriving when the third is refused).
         QTRY_COMPARE(countUnconnected(heads), 1);
-        QCOMPARE(server.Held(), head.size() + 1000 + 2 * (25 + 900000));
+        QTRY_COMPARE(server.Held(), head.size() + 1000 + 2 * (25 + 900000));
 
         const auto other = connectFrom("127.0.0.3", server.Port());
         QVERIFY(other->waitForConnected(5000));
