@@ -15,7 +15,7 @@ QStringList& ownNames()
 
 void OwnEnvironment::SetUnlessGiven(const char* AName, const QByteArray& AValue)
 {
-    if (qEnvironmentVariableIsSet(AName))
+    if (!qEnvironmentVariableIsEmpty(AName))
         return;
     qputenv(AName, AValue);
     ownNames() << QString::fromLatin1(AName);

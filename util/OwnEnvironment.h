@@ -7,7 +7,7 @@
 // starts (the updater, the program of a downloaded file) get the environment as the user left it.
 namespace OwnEnvironment {
 
-// Sets the variable for this process, unless the user has set it.
+// Sets the variable for this process, unless the user has given it a value.
 void SetUnlessGiven(const char* AName, const QByteArray& AValue);
 // The environment for a program this process starts.
 QProcessEnvironment ForPrograms();

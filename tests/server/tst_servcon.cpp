@@ -280,21 +280,19 @@ private slots:
         QVERIFY(rows > 0);
         QCOMPARE(customers.LoadedBytes() >= TTableCache::ReplaceBeforeDecodingBytes, large);
         QProcess server;
+        QStringList serverArguments{QStringLiteral(FIXED_ANSWER_SERVER), "200", answer};
         QTemporaryDir folder;
         if (answer == ManifoldAnswer) {
-            answer = QLatin1Char('@') + folder.filePath(QStringLiteral("answer.json"));
-            QFile file(answer.mid(1));
+            // Too long for a command line, and sent in pieces, each with too few rows to pass the bound.
+            QFile file(folder.filePath(QStringLiteral("answer.json")));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(R"({"result":[{"Customer":")" + manifoldPacket() + R"("}]})");
+            serverArguments = {QStringLiteral(FIXED_ANSWER_SERVER), "200", '@' + file.fileName(), "1024"};
         }
         if (answer.isEmpty()) {
             FServCon->RestCon().Port = closedPort();
         } else {
-            // The packet in pieces, each with too few rows to pass the bound alone.
-            const QString pieceBytes =
-                answer.startsWith(QLatin1Char('@')) ? QStringLiteral("1024") : QString();
-            server.start("python3", QStringList{QStringLiteral(FIXED_ANSWER_SERVER), "200", answer} +
-                                        (pieceBytes.isEmpty() ? QStringList() : QStringList{pieceBytes}));
+            server.start("python3", serverArguments);
             QVERIFY(server.waitForReadyRead(10000));
             FServCon->RestCon().Protocol = QStringLiteral("http");
             FServCon->RestCon().Port = server.readLine().trimmed().mid(5).toInt();
