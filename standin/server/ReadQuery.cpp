@@ -264,19 +264,22 @@ QByteArray TReadQuery::Encode(sqlite3_stmt* AStatement, const QString& ATable,
         if (++rows > FLimits.rows)
             throw EZQError(Refused + QStringLiteral("sie liefert mehr als %1 Zeilen.").arg(FLimits.rows));
         for (int i = 0; i < fields.size(); ++i) {
-            switch (sqlite3_column_type(AStatement, i)) {
+            sqlite3_value* value = sqlite3_column_value(AStatement, i);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL:
                 encoder.AddNull();
                 break;
             case SQLITE_INTEGER:
                 if (fields[i].type == TFieldType::Boolean)
-                    encoder.AddBoolean(sqlite3_column_int64(AStatement, i) != 0);
+                    encoder.AddBoolean(sqlite3_value_int64(value) != 0);
                 else
-                    encoder.AddInteger(sqlite3_column_int64(AStatement, i));
+                    encoder.AddInteger(sqlite3_value_int64(value));
                 break;
             default: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(AStatement, i));
-                const QByteArrayView utf8(text, sqlite3_column_bytes(AStatement, i));
+                // The bytes as they are: a text needs no terminator here, which the scoped tables' values
+                // do not carry (adding one would grow each of them anew). The database's texts are UTF-8.
+                const auto* text = static_cast<const char*>(sqlite3_value_blob(value));
+                const QByteArrayView utf8(text, sqlite3_value_bytes(value));
                 if (fields[i].type == TFieldType::DateTime)
                     encoder.AddDateTime(utf8);
                 else

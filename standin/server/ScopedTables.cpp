@@ -186,10 +186,32 @@ int eof(sqlite3_vtab_cursor* ACursor)
     return static_cast<TScopedCursor*>(ACursor)->atEnd;
 }
 
+// Each value by its own type rather than as a copied value: sqlite3_result_value allocates anew for every
+// text, where a text given as transient goes into the buffer the result holds from the row before. A text
+// is taken as its bytes, without the terminator sqlite3_column_text would add to it first.
 int column(sqlite3_vtab_cursor* ACursor, sqlite3_context* AContext, int AColumn)
 {
-    sqlite3_result_value(AContext,
-                         sqlite3_column_value(static_cast<TScopedCursor*>(ACursor)->statement, AColumn));
+    sqlite3_value* value = sqlite3_column_value(static_cast<TScopedCursor*>(ACursor)->statement, AColumn);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        sqlite3_result_null(AContext);
+        break;
+    case SQLITE_INTEGER:
+        sqlite3_result_int64(AContext, sqlite3_value_int64(value));
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_result_double(AContext, sqlite3_value_double(value));
+        break;
+    case SQLITE_TEXT: {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        const int size = sqlite3_value_bytes(value);
+        sqlite3_result_text64(AContext, size > 0 ? bytes : "", sqlite3_uint64(size), SQLITE_TRANSIENT,
+                              SQLITE_UTF8); // an empty text has no bytes, and none would be a null
+        break;
+    }
+    default: // a blob, which no table holds as the server writes them
+        sqlite3_result_value(AContext, value);
+    }
     return SQLITE_OK;
 }
 

@@ -190,6 +190,31 @@ private slots:
         QVERIFY(own.fields[0].key && !own.fields[1].joined);
     }
 
+    // Values cross the scoped tables as they are stored, whatever the row before held: the value buffers
+    // are reused from row to row.
+    void scopedTablesPassValuesAsStored()
+    {
+        FServer->Sql("UPDATE Customer SET commentfield = CASE id WHEN 1 THEN '' WHEN 2 THEN "
+                     "'lang: ' || hex(zeroblob(60)) WHEN 3 THEN 'kurz' WHEN 4 THEN 'a' || char(0) || 'b' "
+                     "END, inetinfo = CASE id WHEN 1 THEN 7 WHEN 2 THEN '' END WHERE id <= 5");
+        const TDataSetRows rows = read(
+            "admin@ps-nord.de", "Customer",
+            "SELECT commentfield, inetinfo, typeof(commentfield) FROM Customer WHERE id <= 5 ORDER BY id");
+        FServer->Sql("UPDATE Customer SET commentfield = NULL, inetinfo = NULL WHERE id <= 5");
+        QCOMPARE(rows.rows.size(), 5);
+        const QVariantList comments = {QString(""), "lang: " + QString(120, QLatin1Char('0')), "kurz",
+                                       QString::fromUtf8("a\0b", 3)};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(!rows.rows[i][0].isNull(), qPrintable(QString::number(i + 1)));
+            QCOMPARE(rows.rows[i][0], comments[i]);
+        }
+        QCOMPARE(rows.rows[0][1], QVariant(QString("7")));
+        QCOMPARE(rows.rows[1][1], QVariant(QString("")));
+        QVERIFY(rows.rows[2][1].isNull());
+        QCOMPARE(rows.rows[3][2], QVariant(QString("text")));
+        QVERIFY(rows.rows[4][0].isNull());
+    }
+
     void rightsAreWholeNames_data()
     {
         QTest::addColumn<QString>("rights");
