@@ -120,15 +120,19 @@ zq_logged_in_screenshot() {
 }
 
 # zq_start_server DATA [OPTION...]: starts zqserver on the data folder in the background (its process id:
-# ZQ_SERVER_PID) and waits until it serves; a build that reaches the download server over HTTPS
-# (ZQ_DOWNLOAD_TLS) gets a download port over TLS.
+# ZQ_SERVER_PID) and waits until it serves (its ports: ZQ_SERVER_REST_PORT, ZQ_SERVER_DOWNLOAD_PORT); a
+# build that reaches the download server over HTTPS (ZQ_DOWNLOAD_TLS) gets a download port over TLS.
 zq_start_server() {
     local tls=()
     grep -q '^ZQ_DOWNLOAD_TLS:BOOL=ON$' "$ZQ_BUILD/CMakeCache.txt" && tls=(--download-tls)
     coproc ZQ_SERVER { exec "$ZQ_BUILD/standin/server/zqserver" --data "$@" "${tls[@]}"; }
     local line
     while IFS= read -r -t 60 line <&"${ZQ_SERVER[0]}"; do
-        [ "$line" = "zqserver ready" ] && return 0
+        case $line in
+        "rest-port "*) ZQ_SERVER_REST_PORT=${line#rest-port } ;;
+        "download-port "*) ZQ_SERVER_DOWNLOAD_PORT=${line#download-port } ;;
+        "zqserver ready") return 0 ;;
+        esac
     done
     echo "zqserver did not start" >&2
     return 1
