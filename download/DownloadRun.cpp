@@ -36,6 +36,9 @@ bool sameServer(const QUrl& AFrom, const QUrl& ATo)
 
 // How often a transfer looks whether its thread is asked to stop.
 constexpr int InterruptionPollMs = 100;
+// What the reply holds at most before the sink takes it, and what the sink takes at a time.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
+constexpr qsizetype ReadPieceBytes = 256 * 1024;
 
 // The proxy of each request, chosen once per address by the network manager (so kept connections stay):
 // proxy.config's, else the one the environment names for the address.
@@ -186,31 +189,41 @@ TDownloadRun::TResponse TDownloadRun::Request(const QByteArray& AVerb, const QSt
     const QNetworkRequest request = PreparedRequest(url, FTimeoutMs);
     // HEAD through its own call: as a custom verb Qt would wait for the body the length announces.
     QNetworkReply* reply = AVerb == "HEAD" ? FNetwork.head(request) : FNetwork.get(request);
-    reply->setReadBufferSize(1024 * 1024); // memory stays flat: the body goes to the sink as it arrives
+    reply->setReadBufferSize(ReadBufferBytes); // memory stays flat: the body goes to the sink as it arrives
 
     TTransfer transfer;
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    // Whether the transfer goes on after APiece; the sink takes the body, never an error page.
+    const auto take = [&](QByteArrayView APiece) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray chunk = reply->readAll();
-        transfer.bodyBytes += chunk.size();
+        transfer.bodyBytes += APiece.size();
         if (!ASink || status >= 400 || !transfer.sinkError.isEmpty())
-            return; // an error page is no part of the file
-        if (AMaxBodyBytes >= 0 && transfer.received + chunk.size() > AMaxBodyBytes) {
+            return true;
+        if (AMaxBodyBytes >= 0 && transfer.received + APiece.size() > AMaxBodyBytes) {
             transfer.sinkError =
                 QStringLiteral("die Antwort ist größer als %1 KiB").arg(AMaxBodyBytes / 1024);
             reply->abort();
-            return;
+            return false;
         }
-        if (ASink->write(chunk) != chunk.size()) {
+        if (ASink->write(APiece.data(), APiece.size()) != APiece.size()) {
             transfer.sinkError = ASink->errorString();
             reply->abort();
-            return;
+            return false;
         }
-        transfer.received += chunk.size();
+        transfer.received += APiece.size();
         if (OnProgress)
             OnProgress(transfer.received, AExpectedSize,
                        FRunDone + std::clamp<qint64>(transfer.received, 0, AExpectedSize), FRunSize);
+        return true;
+    };
+    // One buffer for the whole transfer: a new one for every piece would be fresh memory each time, whose
+    // page faults cost more than the copy into it.
+    QByteArray piece(ReadPieceBytes, Qt::Uninitialized);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        for (qint64 size; (size = reply->read(piece.data(), piece.size())) > 0;) {
+            if (!take(QByteArrayView(piece.constData(), size)))
+                return;
+        }
     });
     connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& ATarget) {
         if (url.scheme() == QLatin1String("https") && ATarget.scheme() != QLatin1String("https")) {
