@@ -2,6 +2,7 @@
 #include "download/DownloadRun.h"
 #include "tools/zqtool/Commands.h"
 #include "tools/zqtool/ToolArgs.h"
+#include "util/TransferMemory.h"
 
 #include <QDir>
 #include <cstdio>
@@ -38,6 +39,7 @@ void download(const QStringList& AWords)
     if (entries.isEmpty())
         throw EZQError(QStringLiteral("no address to download"));
 
+    KeepTransferBuffers();
     TDownloadRun run(proxy);
     run.OnLog = [](const QString& ALine) {
         writeStandardOutput(ALine + QLatin1Char('\n'));
