@@ -8,6 +8,7 @@
 #include "util/ZQError.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -35,7 +36,11 @@ TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCrea
     // The desktop entry names the icon of an installed program; the window's own is built in, at the size
     // a title bar and a task switcher show, so that the start decodes no larger picture.
     setDesktopFileName(QStringLiteral("de.zqsoftware.ZQConnect"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/de.zqsoftware.ZQConnect.png")));
+    // Read as the PNG it is: an icon from a file name has Qt's image reader try every format plugin on it
+    // first, loading each of them (gif, ico, jpeg and libjpeg) into the start.
+    QImageReader icon(QStringLiteral(":/icons/de.zqsoftware.ZQConnect.png"), "png");
+    icon.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     HandlerGuard::SetReporter(&TZQApplication::ShowError);
     installEventFilter(new TReturnPressesButtons(this));
     // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"), its
