@@ -1,8 +1,10 @@
 #include "app/MenuIcons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 
 namespace {
 
@@ -70,12 +72,8 @@ void drawAbout(QPainter& APainter)
     APainter.drawPoint(QPointF(32, 20));
 }
 
-} // namespace
-
-QIcon MenuIcon(TMenuIcon AIcon)
+QPixmap drawn(TMenuIcon AIcon)
 {
-    if (AIcon == TMenuIcon::None)
-        return {};
     QPixmap pixmap(IconSize, IconSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -109,5 +107,52 @@ QIcon MenuIcon(TMenuIcon AIcon)
     case TMenuIcon::None:
         break;
     }
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+// Draws its glyph when it is first shown, not when the menu is made: the menu and the header wait hidden
+// behind the login bar at the start. Once drawn, it is an icon of its pixmap, with Qt's disabled and
+// selected looks.
+class TDrawnIconEngine : public QIconEngine
+{
+public:
+    explicit TDrawnIconEngine(TMenuIcon AIcon) : FGlyph(AIcon) {}
+
+    void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode, QIcon::State AState) override
+    {
+        Drawn().paint(APainter, ARect, Qt::AlignCenter, AMode, AState);
+    }
+    QPixmap pixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState) override
+    {
+        return Drawn().pixmap(ASize, AMode, AState);
+    }
+    // As an icon of one square pixmap answers: never larger than the pixmap.
+    QSize actualSize(const QSize& ASize, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({ASize.width(), ASize.height(), IconSize});
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(IconSize, IconSize)}; }
+    QIconEngine* clone() const override { return new TDrawnIconEngine(*this); }
+    QString key() const override { return QStringLiteral("TDrawnIconEngine"); }
+
+private:
+    const QIcon& Drawn()
+    {
+        if (FDrawn.isNull())
+            FDrawn = QIcon(drawn(FGlyph));
+        return FDrawn;
+    }
+
+    TMenuIcon FGlyph;
+    QIcon FDrawn;
+};
+
+} // namespace
+
+QIcon MenuIcon(TMenuIcon AIcon)
+{
+    if (AIcon == TMenuIcon::None)
+        return {};
+    return QIcon(new TDrawnIconEngine(AIcon));
 }

@@ -387,6 +387,39 @@ private slots:
         QVERIFY(!QGuiApplication::windowIcon().pixmap(48, 48).isNull());
     }
 
+    // The menu's and the header's glyphs are drawn when first shown; they look as an icon of a pixmap does,
+    // in every size and mode.
+    void menuIconsDrawTheirGlyphs()
+    {
+        const auto hasInk = [](const QImage& AImage) {
+            for (int y = 0; y < AImage.height(); ++y) {
+                for (int x = 0; x < AImage.width(); ++x) {
+                    if (qAlpha(AImage.pixel(x, y)) > 0)
+                        return true;
+                }
+            }
+            return false;
+        };
+        showWindow();
+        showPageArea();
+        auto* menu = child<QListWidget>("ListBox1");
+        QList<QIcon> icons = {child<QToolButton>("MasterButton")->icon(),
+                              child<QToolButton>("BT_OrgaChange")->icon()};
+        for (int row = 0; row < menu->count(); ++row) {
+            if (!menu->item(row)->icon().isNull()) // an entry without a glyph
+                icons << menu->item(row)->icon();
+        }
+        QCOMPARE(icons.size(), 8);
+        for (const QIcon& icon : icons) {
+            QCOMPARE(icon.actualSize(QSize(32, 32)), QSize(32, 32));
+            QCOMPARE(icon.actualSize(QSize(128, 96)), QSize(64, 64));
+            const QImage normal = icon.pixmap(32, 32).toImage();
+            QCOMPARE(normal.size(), QSize(32, 32));
+            QVERIFY(hasInk(normal));
+            QVERIFY(normal != icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage());
+        }
+    }
+
     void newsAddress()
     {
         const QUrl address = NewsAddress(QStringLiteral("abc"), QStringLiteral("start"));
