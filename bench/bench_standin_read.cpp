@@ -56,12 +56,11 @@ TFieldDefs customerFields(TSqliteDb& AData)
 }
 
 // The rows straight from the database file; with an encoder, each value goes into it by its type.
-qint64 readDirectly(TSqliteDb& AData, PacketCodec::TDataSetEncoder* AEncoder)
+void readDirectly(TSqliteDb& AData, PacketCodec::TDataSetEncoder* AEncoder)
 {
     TSqliteStatement statement(AData, CustomersOfPartner);
     sqlite3_stmt* handle = statement.Handle();
     const int columns = sqlite3_column_count(handle);
-    qint64 bytes = 0;
     while (statement.Step()) {
         for (int i = 0; i < columns; ++i) {
             sqlite3_value* value = sqlite3_column_value(handle, i);
@@ -70,15 +69,15 @@ qint64 readDirectly(TSqliteDb& AData, PacketCodec::TDataSetEncoder* AEncoder)
                 if (AEncoder)
                     AEncoder->AddNull();
                 break;
-            case SQLITE_INTEGER:
-                bytes += 8;
+            case SQLITE_INTEGER: {
+                const qint64 number = sqlite3_value_int64(value);
                 if (AEncoder)
-                    AEncoder->AddInteger(sqlite3_value_int64(value));
+                    AEncoder->AddInteger(number);
                 break;
+            }
             default: {
                 const QByteArrayView text(static_cast<const char*>(sqlite3_value_blob(value)),
                                           sqlite3_value_bytes(value));
-                bytes += text.size();
                 if (AEncoder)
                     AEncoder->AddText(text);
             }
@@ -87,7 +86,6 @@ qint64 readDirectly(TSqliteDb& AData, PacketCodec::TDataSetEncoder* AEncoder)
         if (AEncoder)
             AEncoder->EndRow();
     }
-    return bytes;
 }
 
 } // namespace
