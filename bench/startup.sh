@@ -21,15 +21,7 @@ export ROUNDS=$rounds WORK=$work XDG_RUNTIME_DIR=$work/runtime
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     median() { sort -n | awk "{ a[NR] = \$1 } END { print a[int((NR + 1) / 2)] }"; }
     once() {  # window title, program and its arguments: milliseconds until the window is mapped
-        title=$1; shift
-        start=$(date +%s%N)
-        (cd "$WORK" && exec "$@") & pid=$!
-        deadline=$(( $(date +%s) + 60 ))
-        until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
-            [ "$(date +%s)" -lt $deadline ] || { echo "no window: $1" >&2; exit 1; }
-        done
-        echo $(( ($(date +%s%N) - start) / 1000000 ))
-        kill $pid; wait $pid 2>/dev/null || true
+        (cd "$WORK" && "'"$root"'/build/bench/time_to_mapped" "$@") || exit 1
     }
     # The four take turns in every round, and each ratio is taken within its round: a stretch in which
     # the machine is slower for everything moves both sides of it.

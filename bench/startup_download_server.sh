@@ -11,7 +11,7 @@ work=$(mktemp -d)
 mkdir -m 700 "$work/runtime"
 mkdir -p "$work/app"
 cp "$ZQ_BUILD/app/ZQConnect" "$work/app/"
-export ROUNDS=$rounds WORK=$work XDG_RUNTIME_DIR=$work/runtime
+export ROUNDS=$rounds WORK=$work XDG_RUNTIME_DIR=$work/runtime ZQ_BUILD
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 port=$(sed -n 's/^ZQ_DOWNLOAD_PORT:STRING=//p' "$ZQ_BUILD/CMakeCache.txt")
 port=${port:-8080}
@@ -20,14 +20,7 @@ measure() { # milliseconds until the window is mapped, median of ROUNDS starts w
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
         for _ in $(seq "$ROUNDS"); do
             rm -rf "$WORK/app/ZQVersions" "$WORK/app/ZQUpdater"
-            start=$(date +%s%N)
-            (cd "$WORK/app" && exec ./ZQConnect 2>/dev/null) & pid=$!
-            deadline=$(( $(date +%s) + 90 ))
-            until xdotool search --onlyvisible --name "ZQ-Connect" >/dev/null 2>&1; do
-                [ "$(date +%s)" -lt $deadline ] || { echo "no window" >&2; exit 1; }
-            done
-            echo $(( ($(date +%s%N) - start) / 1000000 ))
-            kill $pid; wait $pid 2>/dev/null || true
+            (cd "$WORK/app" && "$ZQ_BUILD/bench/time_to_mapped" ZQ-Connect ./ZQConnect 2>/dev/null) || exit 1
         done | sort -n | awk "{ a[NR] = \$1 } END { print a[int((NR + 1) / 2)] }"'
 }
 
