@@ -34,6 +34,8 @@ int main(int argc, char* argv[])
     TZQApplication application(argc, argv);
     TZQCConfig config;
     TZQConnector connector;
+    // The update check runs while the window is made; the window waits for it before it shows.
+    connector.BeginUpdateCheck();
     TFServCon servCon{connector.MyProxy()};
     TFPageMain window(config, connector, servCon);
     WindowPlace::Show(window);

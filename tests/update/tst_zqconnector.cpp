@@ -290,6 +290,30 @@ private slots:
         QCOMPARE(handedOver(), FFolder.filePath(QStringLiteral("ZQConnect.1_201103")));
     }
 
+    // The start waits for what needs no server however short its deadline: a copy fetched before is handed
+    // over by a check begun before the window is made, as by one the start begins itself.
+    void aCopyFetchedBeforeIsHandedOverWhateverTheDeadline_data()
+    {
+        QTest::addColumn<bool>("begunBefore");
+        QTest::newRow("begun before the window") << true;
+        QTest::newRow("begun by the start") << false;
+    }
+    void aCopyFetchedBeforeIsHandedOverWhateverTheDeadline()
+    {
+        QFETCH(bool, begunBefore);
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.20.10.27"));
+        connector->SetStartDeadline(0);
+        const QString copy = FFolder.filePath(QStringLiteral("ZQConnect.1_201103"));
+        WriteVersionedCopy(program(), copy, QStringLiteral("1.20.11.3"));
+        SignAsMaker(copy, QStringLiteral("ZQConnect"));
+        if (begunBefore)
+            connector->BeginUpdateCheck();
+        QVERIFY(connector->UpdateAvailable());
+        QCOMPARE(handedOver(), copy);
+        QCOMPARE(FEnds, 1);
+    }
+
     // Versions are compared as numbers, and nothing older than what this folder has run is handed over:
     // a genuinely signed old version never replaces a newer one.
     void nothingOlderIsHandedOver_data()

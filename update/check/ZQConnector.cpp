@@ -14,6 +14,7 @@
 #include "util/ZQError.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -165,31 +167,38 @@ TZQConnector::~TZQConnector()
     FCheck->wait();
 }
 
+void TZQConnector::BeginUpdateCheck()
+{
+    if (FStartPending || (FCheck && FCheck->isRunning()))
+        return; // one check at a time
+    FStartPending = true;
+    FCheckDone = false;
+    FLocalDecided = false;
+    FStartOverdue = false;
+    FStartDeadline = QDeadlineTimer(FStartDeadlineMs);
+    FCheck.reset(QThread::create([this] { FOutcome = Check(); }));
+    connect(FCheck.get(), &QThread::finished, this, &TZQConnector::CheckFinished);
+    FCheck->start();
+}
+
 bool TZQConnector::UpdateAvailable()
 {
-    SaveExeinfo();
-    if (FCheck && FCheck->isRunning())
+    if (!FStartPending && FCheck && FCheck->isRunning())
         return false; // one check at a time
-    // What needs no server is decided at once, however long the start would wait for one: a program that
-    // an earlier check fetched is handed over at this start.
-    const bool copyLookedAt = ReplacesItself() && UpdaterAtHand();
-    if (copyLookedAt) {
-        const QString fetchedBefore = NewerSignedCopy();
-        if (!fetchedBefore.isEmpty()) {
-            qCInfo(zqUpdate).noquote() << "a program fetched before is handed over:" << fetchedBefore;
-            return ApplyUpdate(fetchedBefore);
-        }
+    BeginUpdateCheck();
+    if (!FCheckDone) {
+        // The window is not shown yet: the wait takes no input, but servers of this thread still answer.
+        QEventLoop wait;
+        FStartWait = &wait;
+        QTimer::singleShot(std::max<qint64>(0, FStartDeadline.remainingTime()), &wait, [this] {
+            FStartOverdue = true;
+            if (FLocalDecided)
+                FStartWait->quit();
+        });
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        FStartWait = nullptr;
     }
-    FCheckDone = false;
-    FCheck.reset(QThread::create([this, copyLookedAt] { FOutcome = Check(copyLookedAt); }));
-    connect(FCheck.get(), &QThread::finished, this, &TZQConnector::CheckFinished);
-    // The window is not shown yet: the wait takes no input, but servers of this thread still answer.
-    QEventLoop wait;
-    FStartWait = &wait;
-    QTimer::singleShot(FStartDeadlineMs, &wait, &QEventLoop::quit);
-    FCheck->start();
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    FStartWait = nullptr;
+    FStartPending = false;
     if (!FCheckDone) {
         qCInfo(zqUpdate) << "the start goes on while the check runs";
         return false; // the check goes on; LateCheckEnded tells what it found
@@ -199,11 +208,25 @@ bool TZQConnector::UpdateAvailable()
     return !FOutcome.handOver.isEmpty() && ApplyUpdate(FOutcome.handOver);
 }
 
+void TZQConnector::LocalPartDecided()
+{
+    // Told on the start's thread, which alone reads the start's state.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FLocalDecided = true;
+            if (FStartWait && FStartOverdue)
+                FStartWait->quit();
+        },
+        Qt::QueuedConnection);
+}
+
 void TZQConnector::CheckFinished()
 {
     FCheckDone = true;
-    if (FStartWait) {
-        FStartWait->quit();
+    if (FStartPending) {
+        if (FStartWait)
+            FStartWait->quit();
         return;
     }
     // Too late to hand over: the program runs already. The fetched file waits in the update folder, where
@@ -225,13 +248,25 @@ void TZQConnector::LogOutcome() const
         qCInfo(zqUpdate) << "no newer program";
 }
 
-TZQConnector::TCheckOutcome TZQConnector::Check(bool ACopyLookedAt)
+TZQConnector::TCheckOutcome TZQConnector::Check()
 {
     try {
-        if (!ReplacesItself())
+        SaveExeinfo();
+        if (!ReplacesItself()) {
+            LocalPartDecided();
             return {QString(), UnannouncedNewerVersion()};
-        // The update folder was looked through before the thread began when the updater was at hand then.
-        if (!ACopyLookedAt) {
+        }
+        // What needs no server is decided first, however long the start would wait for one: a program that
+        // an earlier check fetched is handed over at this start.
+        const bool updaterAtHand = UpdaterAtHand();
+        if (updaterAtHand) {
+            if (const QString fetchedBefore = NewerSignedCopy(); !fetchedBefore.isEmpty()) {
+                qCInfo(zqUpdate).noquote() << "a program fetched before is handed over:" << fetchedBefore;
+                return {fetchedBefore, QString()};
+            }
+        }
+        LocalPartDecided();
+        if (!updaterAtHand) {
             EnsureUpdaterPresent();
             if (const QString candidate = NewerSignedCopy(); !candidate.isEmpty())
                 return {candidate, QString()};

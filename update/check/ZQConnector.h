@@ -3,6 +3,7 @@
 #include "config/MyProxyConf.h"
 #include "util/FileVersion.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -30,6 +31,9 @@ public:
     // Ends a check still under way: its transfers are cancelled.
     ~TZQConnector() override;
 
+    // Begins the start-up check on its thread, so that it runs while the window is made; the start's
+    // deadline counts from here. UpdateAvailable begins it where nobody did.
+    void BeginUpdateCheck();
     // The start-up check. True only when a newer program was handed over and the hand-over returned. A
     // program that cannot replace itself only looks for a newer published version, to announce it.
     bool UpdateAvailable();
@@ -91,9 +95,11 @@ private:
         QString handOver;
         QString newerVersion;
     };
-    // The check itself, on a thread of its own: the updater, the update folder (unless ACopyLookedAt says
-    // the start has looked there already), the download list.
-    TCheckOutcome Check(bool ACopyLookedAt);
+    // The check itself, on a thread of its own: the program information file, the updater, the update
+    // folder, the download list. The start waits for what needs no server however long it takes.
+    TCheckOutcome Check();
+    // Tells the start that the check's remaining work waits for servers only.
+    void LocalPartDecided();
     void LogOutcome() const;
     void CheckFinished();
     // The newest copy in the update folder when it is newer than ProgramFloor and signed; empty otherwise.
@@ -149,6 +155,10 @@ private:
     std::unique_ptr<QThread> FCheck;
     TCheckOutcome FOutcome;           // written by the check's thread before it ends
     QEventLoop* FStartWait = nullptr; // the start waiting for the check
+    QDeadlineTimer FStartDeadline;
+    bool FStartPending = false; // a start's check was begun and the start has not yet taken its outcome
+    bool FLocalDecided = false;
+    bool FStartOverdue = false;
     bool FCheckDone = false;
     QString FReadyVersion;
 };
