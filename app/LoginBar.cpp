@@ -1,6 +1,7 @@
 #include "app/LoginBar.h"
 
 #include "platform/widgets/Named.h"
+#include "platform/widgets/Tint.h"
 #include "util/HandlerGuard.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ TLoginBar::TLoginBar(QWidget* AParent)
     QFont titleFont = title->font();
     titleFont.setPointSize(16);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: crimson;"));
+    Tint(title, QPalette::WindowText, QColor(QStringLiteral("crimson")));
 
     E_Pass->setEchoMode(QLineEdit::Password);
     connect(BT_Login, &QPushButton::clicked, this, HandlerGuard::Guarded([this] {
@@ -35,7 +36,8 @@ TLoginBar::TLoginBar(QWidget* AParent)
 
     auto* crimsonLine = new QFrame;
     crimsonLine->setFixedHeight(2);
-    crimsonLine->setStyleSheet(QStringLiteral("background-color: crimson;"));
+    Tint(crimsonLine, QPalette::Window, QColor(QStringLiteral("crimson")));
+    crimsonLine->setAutoFillBackground(true);
 
     auto* bar = new QVBoxLayout(this);
     bar->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/MultiView.h"
 #include "platform/widgets/Named.h"
+#include "platform/widgets/Tint.h"
 #include "update/check/ZQConnector.h"
 #include "util/HandlerGuard.h"
 
@@ -163,7 +164,7 @@ void TFPageMain::CreateOrgaDrawer(QWidget* AHost)
     QFont chooseFont = choose->font();
     chooseFont.setPointSize(14);
     choose->setFont(chooseFont);
-    choose->setStyleSheet(QStringLiteral("color: brown;"));
+    Tint(choose, QPalette::ButtonText, QColor(QStringLiteral("brown")));
     connect(choose, &QPushButton::clicked, this, HandlerGuard::Guarded(this, &TFPageMain::Button1Click));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 0);

@@ -47,8 +47,21 @@ void FocusNamedField(const QString& AMessage)
     }
 }
 
+bool TFocusFrame::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    // Set when the list first takes the focus: set at once, the style sheet would bring the style-sheet
+    // machinery into the start of every window with such a list, before anybody moves the focus there.
+    if (AEvent->type() == QEvent::FocusIn) {
+        auto* list = static_cast<QWidget*>(AWatched);
+        list->removeEventFilter(this);
+        list->setStyleSheet(QStringLiteral("%1:focus { border: 2px solid palette(highlight); }")
+                                .arg(QLatin1String(list->metaObject()->className())));
+        deleteLater();
+    }
+    return false;
+}
+
 void ShowFocusFrame(QWidget* AList)
 {
-    AList->setStyleSheet(QStringLiteral("%1:focus { border: 2px solid palette(highlight); }")
-                             .arg(QLatin1String(AList->metaObject()->className())));
+    AList->installEventFilter(new TFocusFrame(AList));
 }

@@ -31,3 +31,13 @@ void FocusNamedField(const QString& AMessage);
 
 // A frame around a list while it has the focus, so that the keyboard's place is seen among several lists.
 void ShowFocusFrame(QWidget* AList);
+
+// What ShowFocusFrame installs on the list: gives it the frame's style sheet at its first focus.
+class TFocusFrame : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+};

@@ -380,6 +380,27 @@ private slots:
         QVERIFY(FServer->Sql("SELECT count(*) FROM Updateversion") != before);
         QCOMPARE(focused(), FMain->Child<TListView>("LV_Updateversion")->View());
     }
+
+    // A list framed in the highlight colour while it has the focus, and only then, from its first focus on.
+    void theFocusedListIsFramed()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        openPageByKeys(TFPageMain::P4_Updates);
+        QWidget* list = FMain->Child<TListView>("LV_Updateversion")->View();
+        const QColor highlight = list->palette().color(QPalette::Highlight);
+        const auto topEdge = [list] {
+            return list->grab().toImage().pixelColor(list->width() / 2, 0);
+        };
+        auto* button = FMain->Child<QToolButton>("BT_DeleteUpdate");
+        button->setFocus();
+        QVERIFY(topEdge() != highlight);
+        for (int round = 0; round < 2; ++round) {
+            list->setFocus();
+            QCOMPARE(topEdge(), highlight);
+            button->setFocus();
+            QVERIFY(topEdge() != highlight);
+        }
+    }
 };
 
 ZQ_GUI_TEST_MAIN(TestKeyboard)
