@@ -294,7 +294,13 @@ void TFPageMain::EnterFramePage(TFrame* AFrame, const char* AHeader)
     // whole repaint for a page without its rows. A load that takes long shows the waiting window, which
     // names the page.
     setUpdatesEnabled(false);
-    const auto drawn = qScopeGuard([this] { setUpdatesEnabled(true); });
+    // Drawn at once: the repaint the window had asked for before (the menu folding) was spent while its
+    // updates were off, and Qt asks for none while the window is still marked for it. Left to update(), the
+    // page would wait for the user's next input to be drawn.
+    const auto drawn = qScopeGuard([this] {
+        setUpdatesEnabled(true);
+        repaint();
+    });
     LoadFramePage();
 }
 

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWebEngineView>
 #include <algorithm>
@@ -54,33 +55,47 @@ void waitUntil(const std::function<bool()>& ADone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// Counts the window's repaints: a switch has ended when the window has been drawn after it.
-class TRepaintCounter : public QObject
+// Counts the paints of one page of the window: a switch or a login has ended when the page it shows has
+// been drawn. A paint of the window is not enough: one the window asked for before the page was there
+// (the menu folding) is delivered while the page loads, with nothing to draw.
+class TPagePaints : public QObject
 {
 public:
-    int count = 0;
+    TPagePaints() { QCoreApplication::instance()->installEventFilter(this); }
+    // From now on, the paints of APage.
+    void Watch(QWidget* APage)
+    {
+        FPage = APage;
+        FCount = 0;
+    }
+    int Count() const { return FCount; }
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::UpdateRequest)
-            ++count;
+        if (AEvent->type() == QEvent::Paint && FPage && AWatched->isWidgetType() &&
+            (AWatched == FPage || FPage->isAncestorOf(static_cast<QWidget*>(AWatched))))
+            ++FCount;
         return QObject::eventFilter(AWatched, AEvent);
     }
+
+private:
+    QWidget* FPage = nullptr;
+    int FCount = 0;
 };
 
-TRepaintCounter* repaints = nullptr;
-
-// The time of AWork and of the repaint it asks for: until the window has been drawn at least once after it
-// (what the work left to the event loop counts too).
-double elapsedMilliseconds(const std::function<void()>& AWork)
+// The time of AWork and of the paint it leads to: until APage has been drawn (in AWork or after it), or,
+// without a page, of AWork alone.
+double elapsedMilliseconds(const std::function<void()>& AWork, QWidget* APage = nullptr)
 {
+    static TPagePaints paints;
     QElapsedTimer clock;
     clock.start();
-    const int before = repaints ? repaints->count : 0;
+    paints.Watch(APage);
     AWork();
-    QCoreApplication::processEvents();
-    waitUntil([&] { return !repaints || repaints->count != before; });
+    if (APage)
+        waitUntil([&] { return paints.Count() > 0; });
+    paints.Watch(nullptr);
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -196,13 +211,11 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     for (int round = 0; round < ARounds; ++round) {
         TMainWindowHarness main(AServer);
         aim(main.ServCon().RestCon());
-        TRepaintCounter counter;
-        main.Window().installEventFilter(&counter);
+        auto* pager = main.Child<QStackedWidget>(QStringLiteral("Pager"));
         bareLoad();
         // The window is shown, and the user takes a moment before the click on "Login".
         main.Window().show();
         settle();
-        repaints = &counter;
         takeRoundTrips();
         const qint64 before = main.ServCon().RestCon().RequestCount();
         bool loggedIn = false;
@@ -212,8 +225,8 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
             newsLoaded.emplace(view, &QWebEngineView::loadFinished);
         QElapsedTimer clock;
         clock.start();
-        login.times << elapsedMilliseconds(
-            [&] { loggedIn = main.LogIn(QStringLiteral("admin@ps-nord.de")); });
+        login.times << elapsedMilliseconds([&] { loggedIn = main.LogIn(QStringLiteral("admin@ps-nord.de")); },
+                                           pager->widget(TFPageMain::P1_Home));
         if (!loggedIn)
             qFatal("login failed");
         if (newsLoaded) {
@@ -230,12 +243,12 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
             takeRoundTrips();
             const qint64 sent = main.ServCon().RestCon().RequestCount();
             TFigures& figures = switches[page.index];
-            figures.times << elapsedMilliseconds([&] { main.ChooseMenuEntry(page.index); });
+            figures.times << elapsedMilliseconds([&] { main.ChooseMenuEntry(page.index); },
+                                                 pager->widget(page.index));
             figures.requests = main.ServCon().RestCon().RequestCount() - sent;
             figures.roundTrips = takeRoundTrips();
         }
         main.OpenPage(TFPageMain::P1_Home); // the next login starts on the home page
-        repaints = nullptr;
     }
     std::printf("D = %d ms each way: bare load of 10,005 customers %.1f ms\n", ADelay, Median(loads));
     report("login to home page", login, loads, proxy.has_value());

@@ -48,11 +48,11 @@ QByteArray contentOf(const QString& APath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Counts the paint events of a window's controls while told to.
+// Counts the paint events of a control and those inside it (a whole window, a page) while told to.
 class TPaintCounter : public QObject
 {
 public:
-    explicit TPaintCounter(QWidget& AWindow) : FWindow(AWindow) { qApp->installEventFilter(this); }
+    explicit TPaintCounter(QWidget& AScope) : FScope(AScope) { qApp->installEventFilter(this); }
 
     bool counting = false;
     int count = 0;
@@ -61,13 +61,13 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
         if (counting && AEvent->type() == QEvent::Paint && AWatched->isWidgetType() &&
-            static_cast<QWidget*>(AWatched)->window() == &FWindow)
+            (AWatched == &FScope || FScope.isAncestorOf(static_cast<QWidget*>(AWatched))))
             ++count;
         return QObject::eventFilter(AWatched, AEvent);
     }
 
 private:
-    QWidget& FWindow;
+    QWidget& FScope;
 };
 
 } // namespace
@@ -530,12 +530,14 @@ private slots:
         showWindow();
         logIn(QStringLiteral("admin@ps-nord.de"));
         // What the user sees while the page's tables load: its header and the wait cursor, and no repaint
-        // of the window (it is drawn once its tables are in).
+        // of the window. Once its tables are in, the page is drawn, with no input asking for it.
         QStringList duringCalls;
         TPaintCounter paints(*FWindow);
+        TPaintCounter pageAfterLoads(*child<QStackedWidget>("Pager")->widget(index));
         connect(&FServCon->RestCon(), &TRestConnection::Waiting, FWindow.get(), [&](bool AWaiting) {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             paints.counting = AWaiting;
+            pageAfterLoads.counting = !AWaiting;
             if (AWaiting)
                 duringCalls << this->header() + (cursor && cursor->shape() == Qt::WaitCursor ? "|wait" : "|");
         });
@@ -543,6 +545,7 @@ private slots:
         QCOMPARE(duringCalls.size(), 1); // the page's tables in one round trip
         QCOMPARE(duringCalls, QStringList(duringCalls.size(), header + "|wait"));
         QCOMPARE(paints.count, 0);
+        QTRY_VERIFY(pageAfterLoads.count > 0);
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(currentPage(), page);
         QCOMPARE(this->header(), header);
