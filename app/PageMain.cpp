@@ -155,9 +155,10 @@ void TFPageMain::showEvent(QShowEvent* AEvent)
 bool TFPageMain::event(QEvent* AEvent)
 {
     const bool handled = QWidget::event(AEvent);
-    // Once the window with its login bar is drawn, the news browser is made and the connection to the
-    // server opened while the user logs in: the login then costs the network's round trips and the home
-    // page its own rendering, not the making of a browser engine and a TLS handshake.
+    // Once the window with its login bar is drawn, the news browser and the pages' work areas are made and
+    // the connection to the server opened while the user logs in: the login then costs the network's round
+    // trips and the home page its own rendering, not the making of a browser engine and a TLS handshake,
+    // and a page's first visit its loads, not the making of its controls.
     if (AEvent->type() == QEvent::UpdateRequest && !std::exchange(FAheadAsked, true))
         QTimer::singleShot(0, this, [this] {
             FServCon.RestCon().ConnectAhead();
@@ -169,6 +170,7 @@ bool TFPageMain::event(QEvent* AEvent)
             } catch (const EZQError&) {
                 // The home page tells it when it would show its news.
             }
+            MakeFramesAhead(0);
         });
     return handled;
 }
@@ -248,6 +250,18 @@ TFrame* TFPageMain::Frame(int APage)
         FFrames[APage] = frame;
     }
     return FFrames.at(APage);
+}
+
+void TFPageMain::MakeFramesAhead(int AFrom)
+{
+    for (int page = AFrom; page < PageCount; ++page) {
+        if (FFrames.at(page) || !PageTable()[page].makeFrame)
+            continue;
+        // Polished too: its first showing then only lays it out.
+        Frame(page)->ensurePolished();
+        QTimer::singleShot(0, this, HandlerGuard::Guarded([this, page] { MakeFramesAhead(page + 1); }));
+        return;
+    }
 }
 
 void TFPageMain::FrameStart()

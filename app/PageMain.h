@@ -82,9 +82,12 @@ private:
     void FormShow();
     void FormClose();
     void FormDestroy();
-    // The work area of a page, made when the page is first entered, so that the start pays only for the
-    // window it shows; null for a page without one.
+    // The work area of a page, made ahead while the login bar is shown or when the page is first entered,
+    // so that the start pays only for the window it shows; null for a page without one.
     TFrame* Frame(int APage);
+    // Makes the work areas from page AFrom on that are not made yet, one per turn of the event loop: the
+    // user's typing waits for one page's making at most.
+    void MakeFramesAhead(int AFrom);
     void FrameStart();
     void FrameClose();
     void PagerChange();

@@ -359,6 +359,24 @@ private slots:
         QVERIFY(FWindow->findChild<THomePage*>()->NewsShown().isEmpty());
     }
 
+    // So are the pages' work areas, without asking the server for anything; a page's first visit uses the
+    // one made.
+    void thePagesAreMadeWhileTheLoginBarIsShown()
+    {
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        showWindow();
+        QTRY_COMPARE(FWindow->findChildren<TFrame*>().size(), 4);
+        QVERIFY(child<QWidget>("P_Login")->isVisible());
+        QCOMPARE(FServCon->RestCon().RequestCount(), sent);
+        auto* customers = FWindow->findChild<TFCustomer*>();
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        clickMenuEntry(TFPageMain::P3_Costumers);
+        QCOMPARE(currentPage(), QStringLiteral("P3_Costumers"));
+        QCOMPARE(FWindow->findChild<TFCustomer*>(), customers);
+        QVERIFY(customers->isVisible());
+        QCOMPARE(FWindow->findChildren<TFrame*>().size(), 4);
+    }
+
     void homePageShowsTheOrganisationsSoftwareAndNews()
     {
         showWindow();
