@@ -18,6 +18,7 @@
 #include "model/ZQParams.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/MainWindowHarness.h"
+#include "tests/testsupport/PaintCounter.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -55,46 +56,18 @@ void waitUntil(const std::function<bool()>& ADone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// Counts the paints of one page of the window: a switch or a login has ended when the page it shows has
-// been drawn. A paint of the window is not enough: one the window asked for before the page was there
-// (the menu folding) is delivered while the page loads, with nothing to draw.
-class TPagePaints : public QObject
-{
-public:
-    TPagePaints() { QCoreApplication::instance()->installEventFilter(this); }
-    // From now on, the paints of APage.
-    void Watch(QWidget* APage)
-    {
-        FPage = APage;
-        FCount = 0;
-    }
-    int Count() const { return FCount; }
-
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint && FPage && AWatched->isWidgetType() &&
-            (AWatched == FPage || FPage->isAncestorOf(static_cast<QWidget*>(AWatched))))
-            ++FCount;
-        return QObject::eventFilter(AWatched, AEvent);
-    }
-
-private:
-    QWidget* FPage = nullptr;
-    int FCount = 0;
-};
-
 // The time of AWork and of the paint it leads to: until APage has been drawn (in AWork or after it), or,
-// without a page, of AWork alone.
+// without a page, of AWork alone. A paint of the window is not enough: one the window asked for before the
+// page was there (the menu folding) is delivered while the page loads, with nothing to draw.
 double elapsedMilliseconds(const std::function<void()>& AWork, QWidget* APage = nullptr)
 {
-    static TPagePaints paints;
+    static TPaintCounter paints;
     QElapsedTimer clock;
     clock.start();
     paints.Watch(APage);
     AWork();
     if (APage)
-        waitUntil([&] { return paints.Count() > 0; });
+        waitUntil([&] { return paints.count > 0; });
     paints.Watch(nullptr);
     return clock.nsecsElapsed() / 1e6;
 }

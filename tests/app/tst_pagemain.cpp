@@ -14,6 +14,7 @@
 #include "server/ServerConnection.h"
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/MessageBoxCatcher.h"
+#include "tests/testsupport/PaintCounter.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/SettledConnector.h"
 #include "tests/testsupport/VersionedFiles.h"
@@ -47,28 +48,6 @@ QByteArray contentOf(const QString& APath)
     QFile file(APath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
-
-// Counts the paint events of a control and those inside it (a whole window, a page) while told to.
-class TPaintCounter : public QObject
-{
-public:
-    explicit TPaintCounter(QWidget& AScope) : FScope(AScope) { qApp->installEventFilter(this); }
-
-    bool counting = false;
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
-    {
-        if (counting && AEvent->type() == QEvent::Paint && AWatched->isWidgetType() &&
-            (AWatched == &FScope || FScope.isAncestorOf(static_cast<QWidget*>(AWatched))))
-            ++count;
-        return QObject::eventFilter(AWatched, AEvent);
-    }
-
-private:
-    QWidget& FScope;
-};
 
 } // namespace
 
@@ -550,8 +529,8 @@ private slots:
         // What the user sees while the page's tables load: its header and the wait cursor, and no repaint
         // of the window. Once its tables are in, the page is drawn, with no input asking for it.
         QStringList duringCalls;
-        TPaintCounter paints(*FWindow);
-        TPaintCounter pageAfterLoads(*child<QStackedWidget>("Pager")->widget(index));
+        TPaintCounter paints(FWindow.get());
+        TPaintCounter pageAfterLoads(child<QStackedWidget>("Pager")->widget(index));
         connect(&FServCon->RestCon(), &TRestConnection::Waiting, FWindow.get(), [&](bool AWaiting) {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             paints.counting = AWaiting;
