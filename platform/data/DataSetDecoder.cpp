@@ -189,12 +189,27 @@ TDataSetCborReader::TDataSetCborReader() = default;
 void TDataSetCborReader::Feed(QByteArrayView ABytes)
 {
     FFedBytes += ABytes.size();
-    if (FPending.isEmpty()) {
-        FPending = ABytes.sliced(Decode(ABytes)).toByteArray();
-        return;
+    // The unit cut at the end of the last bytes is completed from the front of these, in steps that grow
+    // with it; the rest is decoded where it stands. Copied behind the unit whole, every byte of a packet
+    // would be copied once more, into memory taken afresh for each of the inflater's buffers.
+    qsizetype from = 0;
+    while (!FPending.isEmpty() && from < ABytes.size()) {
+        const qsizetype kept = FPending.size();
+        const qsizetype step = std::min(ABytes.size() - from, std::max(kept, MinCompletionStep));
+        FPending.append(ABytes.sliced(from, step));
+        from += step;
+        const qsizetype used = Decode(FPending);
+        if (used < kept) {
+            FPending.remove(0, used);
+            continue;
+        }
+        from -= FPending.size() - used; // what was not used lies in these bytes
+        FPending.clear();
     }
-    FPending.append(ABytes);
-    FPending.remove(0, Decode(FPending));
+    if (FPending.isEmpty()) {
+        const QByteArrayView rest = ABytes.sliced(from);
+        FPending = rest.sliced(Decode(rest)).toByteArray();
+    }
 }
 
 TDataSetColumns TDataSetCborReader::Finish()

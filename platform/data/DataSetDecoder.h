@@ -33,6 +33,8 @@ private:
         Ended
     };
 
+    // What an unfinished unit is given first of the next bytes: more than most rows take.
+    static constexpr qsizetype MinCompletionStep = 4096;
     // Decodes the whole units at the front of the bytes; gives how many bytes they took.
     qsizetype Decode(QByteArrayView ABytes);
     void DecodeHead(TCborCursor& ACursor);

@@ -273,6 +273,23 @@ private slots:
         QCOMPARE(readInPieces(packet, step), dataSet);
     }
 
+    // A row far longer than the inflater's buffer, between short ones, runs over several of them: it is
+    // completed from the front of each, and what follows it is read too.
+    void rowsLongerThanAPieceAreRead()
+    {
+        QRandomGenerator random(5);
+        TDataSetRows dataSet = sampleDataSet();
+        for (const int length : {5, 300000, 7, 700000, 4095, 4097, 3}) {
+            QString text(length, Qt::Uninitialized);
+            for (QChar& character : text)
+                character = QChar(u'a' + char16_t(random.bounded(26)));
+            dataSet.rows.append({length, text, true, QVariant(), QString::number(length)});
+        }
+        const QByteArray packet = PacketCodec::EncodeDataSet(dataSet);
+        for (const qsizetype step : {qsizetype(13), qsizetype(65537), packet.size()})
+            QCOMPARE(readInPieces(packet, step), dataSet);
+    }
+
     // Counted rows, as other writers send them, are counted across the pieces too.
     void countedRowsInPieces()
     {
