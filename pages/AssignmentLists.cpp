@@ -55,13 +55,27 @@ void TAssignmentLists::InstallCustomerFilter()
     customers->SetFiltered(true);
 }
 
+void TAssignmentLists::InstallCustomerFilterForOwner()
+{
+    const bool narrowed = NarrowToOwnerLinks();
+    InstallCustomerFilter();
+    if (TDataTable* customers = FSetup.customers->DataSet(); customers && narrowed)
+        TFServCon::SetDataSetFirst(*customers);
+}
+
 void TAssignmentLists::ShowOwnerLinks()
 {
+    if (NarrowToOwnerLinks())
+        RefreshCustomerFilter();
+}
+
+bool TAssignmentLists::NarrowToOwnerLinks()
+{
     if (!PageParts::HasRows(FSetup.owner))
-        return;
+        return false;
     FServCon.SetFilter(FSetup.linkTable, FSetup.ownerColumn + QLatin1Char('=') +
                                              FSetup.owner->DataSet()->Value(QStringLiteral("id")).toString());
-    RefreshCustomerFilter();
+    return true;
 }
 
 void TAssignmentLists::RefreshCustomerFilter()

@@ -35,6 +35,9 @@ public:
 
     // Puts the record filter on the customer table and switches it on.
     void InstallCustomerFilter();
+    // The same, with the link table first narrowed to the current owner's links (as ShowOwnerLinks does):
+    // the customers are filtered once, for those links.
+    void InstallCustomerFilterForOwner();
     // Narrows the link table to the current owner's links and evaluates the customer filter anew.
     void ShowOwnerLinks();
     // Evaluates the customer filter anew and makes the first remaining customer current.
@@ -46,6 +49,8 @@ public:
     TListView* LinkList() const { return FLinkList; }
 
 private:
+    // Narrows the link table to the current owner's links; false without an owner.
+    bool NarrowToOwnerLinks();
     // Links the current customer to the current owner.
     void Assign();
     // Removes the current link.

@@ -174,15 +174,18 @@ void TFUpdates::FrameShow()
          {TableCustomer,
           QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId,
           {}}});
-    FReleases->InstallCustomerFilter();
     FServCon.Table(TableFilename).AfterScroll = [this](TDataTable&) {
         FilenameAfterScroll();
     };
-    FServCon.Table(TableUpdateversion).AfterScroll = [this](TDataTable&) {
+    TFServCon::SetDataSetFirst(FServCon.Table(TableFilename));
+    // The first update is made current before it is watched: the customers are filtered once, for its
+    // links, instead of for all links first and for its own right after.
+    TDataTable& updates = FServCon.Table(TableUpdateversion);
+    TFServCon::SetDataSetFirst(updates);
+    updates.AfterScroll = [this](TDataTable&) {
         UpdateversionAfterScroll();
     };
-    TFServCon::SetDataSetFirst(FServCon.Table(TableFilename));
-    TFServCon::SetDataSetFirst(FServCon.Table(TableUpdateversion));
+    FReleases->InstallCustomerFilterForOwner();
     // Without a file no version is chosen; without an update the customer area has nothing to show.
     if (!PageParts::HasRows(Filename))
         FServCon.SetFilter(TableFilenameversion, QStringLiteral("filename_id=0"));
