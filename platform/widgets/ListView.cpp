@@ -136,12 +136,14 @@ TListView::TListView(QWidget* AParent)
             }));
 }
 
-void TListView::showEvent(QShowEvent* AEvent)
+bool TListView::event(QEvent* AEvent)
 {
-    QWidget::showEvent(AEvent);
-    // The clear button's icon is loaded when the list is first shown, not when a window that may never
-    // show it is made.
-    FSearch->setClearButtonEnabled(true);
+    // The clear button's icon is loaded when the list is polished, for its first showing or ahead of it
+    // (the window's pages are made and polished while the login bar is shown), not when a window that may
+    // never show it is made.
+    if (AEvent->type() == QEvent::Polish)
+        FSearch->setClearButtonEnabled(true);
+    return QWidget::event(AEvent);
 }
 
 void TListView::SetItemSource(TListItemSource AItems)

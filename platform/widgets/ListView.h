@@ -48,7 +48,7 @@ public:
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-    void showEvent(QShowEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
 
 private:
     void Chosen(const QModelIndex& AIndex);

@@ -347,6 +347,11 @@ private slots:
         QTRY_COMPARE(FWindow->findChildren<TFrame*>().size(), 4);
         QVERIFY(child<QWidget>("P_Login")->isVisible());
         QCOMPARE(FServCon->RestCon().RequestCount(), sent);
+        // Polished too: the lists' search boxes have their clear buttons before their first showing.
+        const QList<TListView*> lists = FWindow->findChildren<TListView*>();
+        QVERIFY(!lists.isEmpty());
+        for (const TListView* list : lists)
+            QVERIFY(!list->isVisible() && list->SearchBox()->isClearButtonEnabled());
         auto* customers = FWindow->findChild<TFCustomer*>();
         logIn(QStringLiteral("admin@ps-nord.de"));
         clickMenuEntry(TFPageMain::P3_Costumers);
