@@ -6,6 +6,7 @@
 #include "platform/widgets/ListViewAccessible.h"
 #include "util/HandlerGuard.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,8 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +103,14 @@ QListView* MakeView(TListView* AList)
     return new QListView(AList);
 }
 
+// Whether the program shows a window yet: before that, it is starting.
+bool AnyWindowShown()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWindow* AWindow) { return AWindow->isExposed(); });
+}
+
 } // namespace
 
 TListView::TListView(QWidget* AParent)
@@ -138,10 +149,12 @@ TListView::TListView(QWidget* AParent)
 
 bool TListView::event(QEvent* AEvent)
 {
-    // The clear button's icon is loaded when the list is polished, for its first showing or ahead of it
-    // (the window's pages are made and polished while the login bar is shown), not when a window that may
-    // never show it is made.
-    if (AEvent->type() == QEvent::Polish)
+    // The clear button's icon is loaded when the list is polished once the program shows a window (the
+    // pages are made and polished while the login bar is shown), else at the list's first showing: its
+    // first load (the icon theme's lookup) is no part of the program's start, nor paid for a list never
+    // shown.
+    const QEvent::Type type = AEvent->type();
+    if ((type == QEvent::Polish && AnyWindowShown()) || type == QEvent::Show)
         FSearch->setClearButtonEnabled(true);
     return QWidget::event(AEvent);
 }

@@ -343,22 +343,38 @@ private slots:
     void thePagesAreMadeWhileTheLoginBarIsShown()
     {
         const qint64 sent = FServCon->RestCon().RequestCount();
-        showWindow();
+        // The window polished before its first showing loads no icon for its lists: that is start-up time.
+        FWindow = std::make_unique<TFPageMain>(*FConfig, *FConnector, *FServCon);
+        FWindow->ensurePolished();
+        auto* organisations = child<TListView>("ListView1");
+        QVERIFY(!organisations->SearchBox()->isClearButtonEnabled());
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
         QTRY_COMPARE(FWindow->findChildren<TFrame*>().size(), 4);
         QVERIFY(child<QWidget>("P_Login")->isVisible());
         QCOMPARE(FServCon->RestCon().RequestCount(), sent);
-        // Polished too: the lists' search boxes have their clear buttons before their first showing.
-        const QList<TListView*> lists = FWindow->findChildren<TListView*>();
-        QVERIFY(!lists.isEmpty());
-        for (const TListView* list : lists)
-            QVERIFY(!list->isVisible() && list->SearchBox()->isClearButtonEnabled());
+        // The pages made ahead are polished too: their lists' search boxes have their clear buttons before
+        // their first showing.
+        qsizetype pageLists = 0;
+        for (const TFrame* frame : FWindow->findChildren<TFrame*>()) {
+            for (const TListView* list : frame->findChildren<TListView*>()) {
+                QVERIFY(!list->isVisible() && list->SearchBox()->isClearButtonEnabled());
+                ++pageLists;
+            }
+        }
+        QVERIFY(pageLists > 0);
+        // The drawer's list, polished with the window, has its clear button when it is first shown.
+        QVERIFY(!organisations->isVisible() && !organisations->SearchBox()->isClearButtonEnabled());
         auto* customers = FWindow->findChild<TFCustomer*>();
-        logIn(QStringLiteral("admin@ps-nord.de"));
+        logIn(QStringLiteral("installer@zq-software.de")); // who may change the organisation
         clickMenuEntry(TFPageMain::P3_Costumers);
         QCOMPARE(currentPage(), QStringLiteral("P3_Costumers"));
         QCOMPARE(FWindow->findChild<TFCustomer*>(), customers);
         QVERIFY(customers->isVisible());
         QCOMPARE(FWindow->findChildren<TFrame*>().size(), 4);
+        QTest::mouseClick(child<QToolButton>("BT_OrgaChange"), Qt::LeftButton);
+        QTRY_VERIFY(organisations->isVisible());
+        QVERIFY(organisations->SearchBox()->isClearButtonEnabled());
     }
 
     void homePageShowsTheOrganisationsSoftwareAndNews()
