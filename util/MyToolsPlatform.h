@@ -20,8 +20,8 @@ public:
     static int maxPathLength();
 
     // Starts a program (a path, or a name found on PATH) with its parameters, or opens a document or folder
-    // with the desktop's handler.
-    static void shellOpen(const QString& AProgrammname, const QString& AParam);
+    // with the desktop's handler; false when the program (or the handler) could not be started.
+    static bool shellOpen(const QString& AProgrammname, const QString& AParam);
 
     // The computer's name; empty when it cannot be read.
     static QString computerName();

@@ -48,7 +48,7 @@ int MyToolsPlatform::maxPathLength()
     return PATH_MAX;
 }
 
-void MyToolsPlatform::shellOpen(const QString& AProgrammname, const QString& AParam)
+bool MyToolsPlatform::shellOpen(const QString& AProgrammname, const QString& AParam)
 {
     // An executable (a path, or a name found on PATH) runs with its parameters; a document, folder or
     // address goes to the desktop's opener.
@@ -65,7 +65,7 @@ void MyToolsPlatform::shellOpen(const QString& AProgrammname, const QString& APa
         process.setProgram(QStringLiteral("xdg-open"));
         process.setArguments({AProgrammname});
     }
-    process.startDetached();
+    return process.startDetached();
 }
 
 QString MyToolsPlatform::computerName()

@@ -32,8 +32,7 @@ QString SystemTools::GetExeDirectory()
 
 bool SystemTools::ProcessStart(const QString& AProgrammname, const QString& AParam)
 {
-    MyToolsPlatform::shellOpen(AProgrammname, AParam);
-    return true;
+    return MyToolsPlatform::shellOpen(AProgrammname, AParam);
 }
 
 QString SystemTools::NameWithoutExtension(const QString& AFileName)

@@ -17,7 +17,8 @@ public:
     // The executable's folder with a trailing separator.
     static QString GetExeDirectory();
 
-    // Opens a document or folder, or starts a program with AParam as its parameters; reports no failure.
+    // Opens a document or folder, or starts a program with AParam as its parameters; false when nothing
+    // could be started.
     static bool ProcessStart(const QString& AProgrammname, const QString& AParam);
 
     // The name without extension of any file name; the rule behind GetExeNameWithoutExtension.

@@ -47,6 +47,7 @@ private:
     QDir FFolder;
     QString FUpdaterStarted; // the parameter text of the last hand-over
     int FEnds = 0;
+    bool FUpdaterStarts = true; // whether the recorded start of the updater succeeds
 
     QString program() const { return FFolder.filePath(QStringLiteral("ZQConnect")); }
     QString exedatei(const QString& AName) const
@@ -73,8 +74,11 @@ private:
         connector->SetStartDeadline(60000);
         connector->SetProcessHooks(
             [this](const QString& AProgram, const QString& AParams) {
-                QCOMPARE(AProgram, FFolder.filePath(QLatin1String(UpdaterFileName)));
+                [&] {
+                    QCOMPARE(AProgram, FFolder.filePath(QLatin1String(UpdaterFileName)));
+                }();
                 FUpdaterStarted = AParams;
+                return FUpdaterStarts;
             },
             [this] { ++FEnds; });
         return connector;
@@ -130,6 +134,7 @@ private slots:
         FFolder.setPath(FDir->path());
         FUpdaterStarted.clear();
         FEnds = 0;
+        FUpdaterStarts = true;
         DownloadServer::SetAddress(FServer->DownloadAddress());
         QDir(FServer->DownloadArea() + QStringLiteral("/downloads/Exedatei")).removeRecursively();
         QDir().mkpath(FServer->DownloadArea() + QStringLiteral("/downloads/Exedatei"));
@@ -218,6 +223,60 @@ private slots:
         QCOMPARE(task->params.FExeFile, QStringLiteral("ZQConnect"));
         QCOMPARE(task->params.FPathUpdate, FFolder.path() + QLatin1Char('/'));
         QVERIFY(!QFileInfo::exists(markerPath())); // the list was not asked for
+    }
+
+    // An updater that does not start hands nothing over: the program starts as it is, and the newer copy
+    // waits for a later start instead of every start ending with nothing installed.
+    void anUpdaterThatDoesNotStartHandsNothingOver()
+    {
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.20.10.27"));
+        const QString newer = FFolder.filePath(QStringLiteral("ZQConnect.1_201103"));
+        WriteVersionedCopy(program(), newer, QStringLiteral("1.20.11.3"));
+        SignAsMaker(newer, QStringLiteral("ZQConnect"));
+        FUpdaterStarts = false;
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(handedOver(), newer); // it was tried
+        QCOMPARE(FEnds, 0);
+        QVERIFY(QFileInfo::exists(newer));
+        QVERIFY(QFileInfo::exists(program()));
+    }
+
+    // Only an executable file is run as the updater, never handed to the desktop's opener, and a start
+    // that fails says so.
+    void theUpdaterStartsOnlyWhenItCanRun_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a folder of that name
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("a script") << QByteArray("#!/bin/sh\necho started > \"$1\"\n") << true << true;
+        QTest::newRow("not executable") << QByteArray("#!/bin/sh\necho started > \"$1\"\n") << false << false;
+        QTest::newRow("executable, but no program") << QByteArray("\x01\x02 no program") << true << false;
+        QTest::newRow("a folder") << QByteArray() << true << false;
+    }
+
+    void theUpdaterStartsOnlyWhenItCanRun()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, starts);
+        const QString updater = FFolder.filePath(QLatin1String(UpdaterFileName));
+        const QString marker = FFolder.filePath(QStringLiteral("started.txt"));
+        if (content.isEmpty()) {
+            QVERIFY(QDir().mkpath(updater));
+        } else {
+            QFile file(updater);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QFileDevice::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+            if (executable)
+                permissions |= QFile::ExeOwner;
+            QVERIFY(file.setPermissions(permissions));
+        }
+        QCOMPARE(TZQConnector::StartUpdater(updater, QStringLiteral("\"%1\"").arg(marker)), starts);
+        if (starts)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
     }
 
     void thePublishedVersionIsDownloadedAndHandedOver_data()

@@ -58,10 +58,7 @@ QString createdFolder(const QString& AFolder)
 
 TZQConnector::TZQConnector(const QString& AExePath)
     : FExePath(AExePath.isEmpty() ? SystemTools::GetExePath() : AExePath),
-      FStartProcess([](const QString& AProgram, const QString& AParams) {
-          SystemTools::ProcessStart(AProgram, AParams);
-      }),
-      FEndProcess([] {
+      FStartProcess(&TZQConnector::StartUpdater), FEndProcess([] {
           // The main window is being created: nothing is left to save, and no window may show.
           std::fflush(nullptr);
           std::_Exit(0);
@@ -70,7 +67,7 @@ TZQConnector::TZQConnector(const QString& AExePath)
     LoadProxyConfig();
 }
 
-void TZQConnector::SetProcessHooks(std::function<void(const QString&, const QString&)> AStart,
+void TZQConnector::SetProcessHooks(std::function<bool(const QString&, const QString&)> AStart,
                                    std::function<void()> AEnd)
 {
     FStartProcess = std::move(AStart);
@@ -546,10 +543,23 @@ bool TZQConnector::ZQUpdaterRunUpdate(const QString& APathUpdateFile)
                    .arg(UpdaterFileName, QDir::toNativeSeparators(APathUpdateFile));
         return false;
     }
-    FStartProcess(UpdaterPath(),
-                  BuildUpdaterCommandLine(QLatin1String(UpdaterTaskUpdate), FExePath, UpdaterPath(), &params,
-                                          PathUpdate(), APathUpdateFile));
+    // An updater that does not run hands nothing over: the program starts as it is, and a later start
+    // tries again, instead of ending at every start with nothing installed.
+    if (!FStartProcess(UpdaterPath(),
+                       BuildUpdaterCommandLine(QLatin1String(UpdaterTaskUpdate), FExePath, UpdaterPath(),
+                                               &params, PathUpdate(), APathUpdateFile))) {
+        qCWarning(zqUpdate).noquote()
+            << QStringLiteral("%1 kann nicht gestartet werden; das Update %2 wird später erneut versucht.")
+                   .arg(QDir::toNativeSeparators(UpdaterPath()), QDir::toNativeSeparators(APathUpdateFile));
+        return false;
+    }
     return true;
+}
+
+bool TZQConnector::StartUpdater(const QString& AProgram, const QString& AParams)
+{
+    const QFileInfo updater(AProgram);
+    return updater.isFile() && updater.isExecutable() && SystemTools::ProcessStart(AProgram, AParams);
 }
 
 void TZQConnector::ReplaceOwnFile(const QString& APathUpdateFile)

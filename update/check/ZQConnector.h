@@ -71,17 +71,20 @@ public:
     // Hands the newer program file to the updater and ends the process; false when that was not possible.
     // When the program is the updater itself, it replaces its own file instead and gives false.
     bool ApplyUpdate(const QString& APathUpdateFile);
-    // Starts the updater with the task of installing APathUpdateFile. Without an updater it says so in one
-    // line on standard error and gives false.
+    // Starts the updater with the task of installing APathUpdateFile. Without an updater, or when it does
+    // not start, it says so in one line on standard error and gives false.
     bool ZQUpdaterRunUpdate(const QString& APathUpdateFile);
+    // How the updater is started: only an executable file runs, never through the desktop's opener; false
+    // when it did not start.
+    static bool StartUpdater(const QString& AProgram, const QString& AParams);
 
     // The proxy settings as last loaded; the download windows and the server connection take them.
     const TMyProxyConf& MyProxy() const { return FMyProxy; }
     const TMyProxyConf& getTProxySettings() const { return FMyProxy; }
 
-    // For tests: what starting the updater and ending the process do (starting the program, and ending at
-    // once with exit code 0).
-    void SetProcessHooks(std::function<void(const QString& AProgram, const QString& AParams)> AStart,
+    // For tests: what starting the updater and ending the process do (StartUpdater, and ending at once with
+    // exit code 0). The start tells whether the updater runs.
+    void SetProcessHooks(std::function<bool(const QString& AProgram, const QString& AParams)> AStart,
                          std::function<void()> AEnd);
 
 signals:
@@ -149,7 +152,7 @@ private:
     QString FNewerVersion;
     TMyProxyConf FMyProxy;
     bool FProxyFileReported = false;
-    std::function<void(const QString&, const QString&)> FStartProcess;
+    std::function<bool(const QString&, const QString&)> FStartProcess;
     std::function<void()> FEndProcess;
     int FStartDeadlineMs = StartDeadlineMilliseconds;
     std::unique_ptr<QThread> FCheck;
