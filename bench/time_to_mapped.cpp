@@ -26,11 +26,16 @@ bool TitleContains(Display* ADisplay, Window AWindow, const char* ATitle)
     return found;
 }
 
-// Waits for the window's MapNotify; false when none came within GiveUpSeconds.
-bool WaitForMapped(Display* ADisplay, const char* ATitle)
+// Waits for the window's MapNotify; false when none came within GiveUpSeconds or the program ended first
+// (reaped here: AEnded tells the caller not to wait for it again).
+bool WaitForMapped(Display* ADisplay, const char* ATitle, pid_t AProgram, bool& AEnded)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(GiveUpSeconds);
     while (std::chrono::steady_clock::now() < giveUp) {
+        if (waitpid(AProgram, nullptr, WNOHANG) == AProgram) {
+            AEnded = true;
+            return false;
+        }
         while (XPending(ADisplay)) {
             XEvent event;
             XNextEvent(ADisplay, &event);
@@ -40,8 +45,8 @@ bool WaitForMapped(Display* ADisplay, const char* ATitle)
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(ConnectionNumber(ADisplay), &readable);
-        timeval oneSecond{1, 0};
-        select(ConnectionNumber(ADisplay) + 1, &readable, nullptr, nullptr, &oneSecond);
+        timeval aMoment{0, 100000}; // also how soon a program that ended without a window is noticed
+        select(ConnectionNumber(ADisplay) + 1, &readable, nullptr, nullptr, &aMoment);
     }
     return false;
 }
@@ -70,9 +75,10 @@ int main(int argc, char* argv[])
         std::perror("time_to_mapped: exec");
         _exit(127);
     }
-    const bool mapped = child > 0 && WaitForMapped(display, argv[1]);
+    bool ended = false;
+    const bool mapped = child > 0 && WaitForMapped(display, argv[1], child, ended);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (child > 0) {
+    if (child > 0 && !ended) {
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
     }
