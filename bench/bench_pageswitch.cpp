@@ -3,7 +3,8 @@
 // For each D: the login from the click to the home page, and a switch from the home page to each page,
 // timed from the click on the menu entry until the page is drawn (the menu is opened before); beside them
 // one bare load of the organisation's customers at the same D, in the same run. Reports medians, their
-// ratio to the bare load, the requests of each switch and, over the delay proxy, its round trips.
+// ratio to the bare load, the requests of each switch and, over the delay proxy, its round trips, and how
+// each splits at its calls to the server: before the first request, in the calls, after the last answer.
 // At D = 0 also the login until the home page and until the news are shown, against a bare, already made
 // browser loading the same news.
 //   bench_pageswitch [--offscreen] [--delays D,D,...] [ROUNDS [CUSTOMERS]]
@@ -56,20 +57,48 @@ void waitUntil(const std::function<bool()>& ADone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Where measured pieces of work spent their time, each split at its calls to the server: until its first
+// call went out, from there until its last call ended (the round trips, the server and the decoding of
+// the answers), and after that until it was drawn. What a switch costs beyond a bare load lies before and
+// after its calls.
+struct TPhases
+{
+    QList<double> before, calls, after;
+};
+
 // The time of AWork and of the paint it leads to: until APage has been drawn (in AWork or after it), or,
 // without a page, of AWork alone. A paint of the window is not enough: one the window asked for before the
-// page was there (the menu folding) is delivered while the page loads, with nothing to draw.
-double elapsedMilliseconds(const std::function<void()>& AWork, QWidget* APage = nullptr)
+// page was there (the menu folding) is delivered while the page loads, with nothing to draw. With
+// APhases, the time is also split at the calls AWork makes on AConnection.
+double elapsedMilliseconds(const std::function<void()>& AWork, QWidget* APage = nullptr,
+                           TRestConnection* AConnection = nullptr, TPhases* APhases = nullptr)
 {
     static TPaintCounter paints;
     QElapsedTimer clock;
     clock.start();
+    double firstCall = -1, lastAnswer = -1;
+    QMetaObject::Connection calls;
+    if (AConnection && APhases)
+        calls = QObject::connect(AConnection, &TRestConnection::Waiting, [&](bool AWaiting) {
+            const double now = clock.nsecsElapsed() / 1e6;
+            if (!AWaiting)
+                lastAnswer = now;
+            else if (firstCall < 0)
+                firstCall = now;
+        });
     paints.Watch(APage);
     AWork();
     if (APage)
         waitUntil([&] { return paints.count > 0; });
     paints.Watch(nullptr);
-    return clock.nsecsElapsed() / 1e6;
+    QObject::disconnect(calls);
+    const double total = clock.nsecsElapsed() / 1e6;
+    if (APhases && firstCall >= 0) {
+        APhases->before << firstCall;
+        APhases->calls << lastAnswer - firstCall;
+        APhases->after << total - lastAnswer;
+    }
+    return total;
 }
 
 // Lets the home page's news load in the background (its browser's processes share the machine's cores)
@@ -98,9 +127,19 @@ std::unique_ptr<QProcess> startXvfb()
 struct TFigures
 {
     QList<double> times;
+    TPhases phases;
     qint64 requests = 0;
     int roundTrips = 0;
 };
+
+void reportPhases(const TPhases& APhases)
+{
+    if (!APhases.calls.isEmpty())
+        std::printf(
+            "    split (medians): %.1f ms before the first request, %.1f in the calls, %.1f after the "
+            "last answer\n",
+            Median(APhases.before), Median(APhases.calls), Median(APhases.after));
+}
 
 void report(const char* AWhat, const TFigures& AFigures, const QList<double>& ABare, bool ACounted)
 {
@@ -172,11 +211,14 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     if (!bare.isConnected())
         qFatal("login failed");
     QList<double> loads;
+    TPhases bareSplit;
     const auto bareLoad = [&] {
-        loads << elapsedMilliseconds([&] {
-            bare.getOneTable(ZQParams::TableCustomer,
-                             QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), QString());
-        });
+        loads << elapsedMilliseconds(
+            [&] {
+                bare.getOneTable(ZQParams::TableCustomer,
+                                 QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), QString());
+            },
+            nullptr, &bare.RestCon(), &bareSplit);
     };
 
     TFigures login, loginToNews;
@@ -199,7 +241,8 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
         QElapsedTimer clock;
         clock.start();
         login.times << elapsedMilliseconds([&] { loggedIn = main.LogIn(QStringLiteral("admin@ps-nord.de")); },
-                                           pager->widget(TFPageMain::P1_Home));
+                                           pager->widget(TFPageMain::P1_Home), &main.ServCon().RestCon(),
+                                           &login.phases);
         if (!loggedIn)
             qFatal("login failed");
         if (newsLoaded) {
@@ -217,23 +260,28 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
             const qint64 sent = main.ServCon().RestCon().RequestCount();
             TFigures& figures = switches[page.index];
             figures.times << elapsedMilliseconds([&] { main.ChooseMenuEntry(page.index); },
-                                                 pager->widget(page.index));
+                                                 pager->widget(page.index), &main.ServCon().RestCon(),
+                                                 &figures.phases);
             figures.requests = main.ServCon().RestCon().RequestCount() - sent;
             figures.roundTrips = takeRoundTrips();
         }
         main.OpenPage(TFPageMain::P1_Home); // the next login starts on the home page
     }
     std::printf("D = %d ms each way: bare load of 10,005 customers %.1f ms\n", ADelay, Median(loads));
+    reportPhases(bareSplit);
     report("login to home page", login, loads, proxy.has_value());
+    reportPhases(login.phases);
     if (!loginToNews.times.isEmpty() && ADelay == 0) {
         const QList<double> bareNews = bareNewsLoads(ARounds);
         std::printf("against a bare, already made browser loading the news: %.1f ms\n", Median(bareNews));
         report("login to home page", login, bareNews, false);
         report("login to news shown", loginToNews, bareNews, false);
     }
-    for (const TPage& page : Pages)
+    for (const TPage& page : Pages) {
         report((QByteArray("switch to ") + page.name).constData(), switches[page.index], loads,
                proxy.has_value());
+        reportPhases(switches[page.index].phases);
+    }
 }
 
 } // namespace
