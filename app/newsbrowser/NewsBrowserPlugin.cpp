@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWidget>
+#include <memory>
 
 namespace {
 
@@ -50,9 +52,10 @@ private:
 class TWebNewsBrowser : public QWidget, public INewsBrowser
 {
 public:
-    TWebNewsBrowser(const QString& AUser, const QString& APassword, QWidget* AParent)
+    TWebNewsBrowser(const QString& AUser, const QString& APassword, bool ADrawsInSoftware, QWidget* AParent)
         : QWidget(AParent), FProfile(new QWebEngineProfile), FView(new QWebEngineView(this)),
-          FCredentials(new TCredentialsInterceptor(AUser, APassword, FProfile))
+          FCredentials(new TCredentialsInterceptor(AUser, APassword, FProfile)),
+          FDrawsInSoftware(ADrawsInSoftware)
     {
         // Off the record and without cache: every showing asks the server for the current news.
         FProfile->setHttpCacheType(QWebEngineProfile::NoCache);
@@ -82,7 +85,7 @@ public:
 
     ~TWebNewsBrowser() override
     {
-        delete FView; // the page goes before its profile
+        delete FView; // the page goes before its profile, and out of the stage if it is there
         delete FProfile;
     }
 
@@ -90,9 +93,11 @@ public:
     void Prepare(const QUrl& AServer) override
     {
         FView->setHtml(QString(), AServer.adjusted(QUrl::RemoveUserInfo).resolved(QUrl("/")));
+        ShowOutOfSight();
     }
     void Load(const QUrl& AAddress) override
     {
+        ComeBack();
         FCredentials->SetServer(AAddress);
         FView->setUrl(AAddress);
         FLoaded = true;
@@ -100,9 +105,39 @@ public:
     QUrl Address() const override { return FLoaded ? FView->url() : QUrl(); }
 
 private:
+    // The engine sets up the drawing of a view (its compositor and surfaces) when the view is first shown,
+    // which made the first news take about 10 ms longer than later ones. The view is shown once in a window
+    // that never reaches the screen, at the size of the program's window, until its empty document is
+    // there; then it comes back. Only where it draws in software: a view drawn with GL is
+    // bound to the window it was first shown in.
+    void ShowOutOfSight()
+    {
+        if (!FDrawsInSoftware || FStage || isVisible())
+            return;
+        FStage = std::make_unique<QWidget>(nullptr, Qt::Window);
+        FStage->setAttribute(Qt::WA_DontShowOnScreen);
+        FStage->setAttribute(Qt::WA_QuitOnClose, false); // the program ends with its own window
+        FStage->resize(window()->size());
+        FView->setParent(FStage.get());
+        FView->resize(FStage->size());
+        FStage->show();
+        // Not inside the signal of the view it moves.
+        connect(FView, &QWebEngineView::loadFinished, this, &TWebNewsBrowser::ComeBack,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    void ComeBack()
+    {
+        if (!FStage)
+            return;
+        static_cast<QVBoxLayout*>(layout())->addWidget(FView);
+        FStage.reset();
+    }
+
     QWebEngineProfile* FProfile;
     QWebEngineView* FView;
     TCredentialsInterceptor* FCredentials; // the profile's
+    const bool FDrawsInSoftware;
+    std::unique_ptr<QWidget> FStage; // holds the view while it is shown out of sight
     bool FLoaded = false;
 };
 
@@ -122,7 +157,8 @@ public:
         if (!QOpenGLContext::globalShareContext())
             QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
                                                             "qt.webenginecontext.debug=false"));
-        return new TWebNewsBrowser(AUser, APassword, AParent);
+        return new TWebNewsBrowser(AUser, APassword,
+                                   QQuickWindow::sceneGraphBackend() == QLatin1String("software"), AParent);
     }
 };
 

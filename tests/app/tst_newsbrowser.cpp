@@ -4,7 +4,9 @@
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/ServerFixture.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,9 +45,9 @@ private:
             return;
         const bool authorised = head.contains("Authorization: Basic " + QByteArray("news:secret").toBase64());
         head.clear();
-        const QByteArray body = authorised
-                                    ? "<html><head><title>Neuigkeiten</title></head><body></body></html>"
-                                    : "Anmeldung erforderlich";
+        const QByteArray body = authorised ? "<html><head><title>Neuigkeiten</title></head>"
+                                             "<body style=\"background: #2a6\"></body></html>"
+                                           : "Anmeldung erforderlich";
         ++(authorised ? answered : challenged);
         AClient->write(QByteArray(authorised ? "HTTP/1.1 200 OK\r\n"
                                              : "HTTP/1.1 401 Unauthorized\r\n"
@@ -55,6 +57,22 @@ private:
     }
 
     QHash<QTcpSocket*, QByteArray> FHeads;
+};
+
+// Counts the times a control is shown.
+class TShowCounter : public QObject
+{
+public:
+    explicit TShowCounter(QWidget* AControl) { AControl->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Show)
+            ++count;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
 };
 
 // A news browser in a window of its own, made with the credentials the challenging server wants.
@@ -70,6 +88,17 @@ struct TBrowserOfTheServer
     QUrl News() const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/News/ZQP/HTML/ZQP.html").arg(server.serverPort()));
+    }
+    // Shows the window with the browser and loads the news in it; false when either fails.
+    bool ShowTheNews()
+    {
+        window.resize(800, 600);
+        browser->Widget()->resize(window.size());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        browser->Load(News());
+        return loaded.wait(60000);
     }
 };
 
@@ -131,6 +160,41 @@ private slots:
         QCOMPARE(news.server.challenged, 0);
     }
 
+    // A browser made ahead shows its view once where nobody sees it, so that the first news do not wait
+    // for the engine to set up the view's drawing. The view comes back into the browser, no window stays
+    // behind, and the news draw where the browser is shown.
+    void aPreparedBrowserIsShownOnceOutOfSight()
+    {
+        if (QQuickWindow::sceneGraphBackend() != QLatin1String("software"))
+            QSKIP("the view draws with GL here, and such a view stays in its window");
+        TBrowserOfTheServer news;
+        TShowCounter shows(news.view);
+        news.browser->Prepare(news.News().resolved(QUrl(QStringLiteral("/"))));
+        QVERIFY(news.loaded.wait(60000));
+        QTRY_COMPARE(news.view->parentWidget(), news.browser->Widget());
+        QCOMPARE(shows.count, 1);
+        QVERIFY(!news.window.isVisible());
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(window == &news.window || !window->isVisible(), qPrintable(window->objectName()));
+
+        QVERIFY(news.ShowTheNews());
+        const QPoint middle(news.view->width() / 2, news.view->height() / 2);
+        QTRY_COMPARE(news.view->grab().toImage().pixelColor(middle), QColor(0x22, 0xaa, 0x66));
+    }
+
+    // News asked for while the view is still shown out of sight (a login at once) are loaded in the
+    // browser's own window.
+    void newsAskedForAtOnceLoadInTheBrowser()
+    {
+        TBrowserOfTheServer news;
+        news.browser->Prepare(news.News().resolved(QUrl(QStringLiteral("/"))));
+        news.browser->Load(news.News());
+        QCOMPARE(news.view->parentWidget(), news.browser->Widget());
+        QTRY_COMPARE(news.view->title(), QStringLiteral("Neuigkeiten"));
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY(window == &news.window || !window->isVisible());
+    }
+
     // Where the browser renders without GL, its view draws as a plain widget: a view composed with GL
     // would turn the whole window into a GL surface, flushed through GL at every repaint, on the processor
     // where there is no graphics device. Run on an X display (xcb), where GL is there to be chosen.
@@ -141,12 +205,7 @@ private slots:
         if (NewsBrowserRendersWithGl(QCoreApplication::arguments(), environment))
             QSKIP("this machine has a graphics device: the browser renders with GL");
         TBrowserOfTheServer news;
-        news.window.resize(800, 600);
-        news.browser->Widget()->resize(news.window.size());
-        news.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&news.window));
-        news.browser->Load(news.News());
-        QVERIFY(news.loaded.wait(60000));
+        QVERIFY(news.ShowTheNews());
         QCOMPARE(news.window.windowHandle()->surfaceType(), QSurface::RasterSurface);
     }
 };
