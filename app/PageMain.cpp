@@ -481,8 +481,9 @@ void TFPageMain::ShowAbout()
 
 void TFPageMain::ShowWindowTitle()
 {
-    QString title =
-        QStringLiteral("ZQ-Connect (") + GetVersionTitle(SystemTools::GetExePath()) + QLatin1Char(')');
+    // Read once: the running program's version, even where a package replaces its file meanwhile.
+    static const QString version = GetVersionTitle(SystemTools::GetExePath());
+    QString title = QStringLiteral("ZQ-Connect (") + version + QLatin1Char(')');
     // The organisation the user works for, visible while the drawer is folded.
     if (const QString organisation = OrgaName(); !organisation.isEmpty())
         title += QStringLiteral(" – ") + organisation;
