@@ -170,6 +170,7 @@ bool TFPageMain::event(QEvent* AEvent)
             } catch (const EZQError&) {
                 // The home page tells it when it would show its news.
             }
+            DrawIconsAhead();
             MakeFramesAhead(0);
         });
     return handled;

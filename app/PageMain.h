@@ -106,6 +106,9 @@ private:
     void MenueStartHiding();
 
     QWidget* CreatePageArea();
+    // Draws the glyphs of the menu and the header while the login bar is shown: drawn when the page area
+    // is first shown, they cost the login about 0.5 ms.
+    void DrawIconsAhead();
     QWidget* CreateHeader();
     QWidget* CreateLoadFailedBar();
     void CreateMainMenu(QWidget* AHost);

@@ -69,6 +69,14 @@ QWidget* TFPageMain::CreatePageArea()
     return L_Main;
 }
 
+void TFPageMain::DrawIconsAhead()
+{
+    for (int row = 0; row < ListBox1->count(); ++row)
+        ListBox1->item(row)->icon().pixmap(ListBox1->iconSize());
+    for (const QToolButton* button : {MasterButton, BT_OrgaChange})
+        button->icon().pixmap(button->iconSize());
+}
+
 QWidget* TFPageMain::CreateHeader()
 {
     auto* header = Named(new QFrame, "P_Header");
