@@ -110,9 +110,9 @@ QPixmap drawn(TMenuIcon AIcon)
     return pixmap;
 }
 
-// Draws its glyph when it is first shown, not when the menu is made: the menu and the header wait hidden
-// behind the login bar at the start. Once drawn, it is an icon of its pixmap, with Qt's disabled and
-// selected looks.
+// Draws its glyph when it is first painted or asked for, not when the menu is made: the menu and the
+// header wait hidden behind the login bar at the start. Once drawn, it is an icon of its pixmap, with Qt's
+// disabled and selected looks.
 class TDrawnIconEngine : public QIconEngine
 {
 public:
