@@ -89,37 +89,61 @@ bool TAssignmentLists::CustomerFilterRecord(const TDataRecord& ARecord) const
     const TDataTable* links = FSetup.links->DataSet();
     if (!links || !links->Active() || !PageParts::HasRows(FSetup.owner))
         return true;
-    const int customerField = links->FieldIndex(QStringLiteral("customer_id"));
-    if (customerField < 0)
+    const TAssigned& assigned =
+        Assigned(*links, FSetup.owner->DataSet()->Value(QStringLiteral("id")), ARecord.Table());
+    if (!assigned.linked)
         return true;
-    const QVariant id =
-        ConvertToFieldType(ARecord.Value(QStringLiteral("id")), links->Fields()[customerField].type);
-    return id.isNull() || !AssignedCustomers(*links, FSetup.owner->DataSet()->Value(QStringLiteral("id")))
-                               .contains(id.toString());
+    const QVariant id = ConvertToFieldType(assigned.customerIdField >= 0
+                                               ? ARecord.Value(assigned.customerIdField)
+                                               : ARecord.Value(QStringLiteral("id")), // names what is missing
+                                           assigned.linkType);
+    if (id.isNull())
+        return true;
+    return assigned.linkType == TFieldType::Integer ? !assigned.numbers.contains(id.toInt())
+                                                    : !assigned.texts.contains(id.toString());
 }
 
-const QSet<QString>& TAssignmentLists::AssignedCustomers(const TDataTable& ALinks,
-                                                         const QVariant& AOwner) const
+const TAssignmentLists::TAssigned& TAssignmentLists::Assigned(const TDataTable& ALinks,
+                                                              const QVariant& AOwner,
+                                                              const TDataTable& ACustomers) const
 {
-    if (&ALinks == FAssignedLinks && ALinks.Generation() == FAssignedGeneration && AOwner == FAssignedOwner)
-        return FAssigned;
-    FAssigned.clear();
+    TAssigned& assigned = FAssigned;
+    if (&ACustomers != assigned.customers || ACustomers.Generation() != assigned.customersGeneration) {
+        assigned.customers = &ACustomers;
+        assigned.customersGeneration = ACustomers.Generation();
+        assigned.customerIdField = ACustomers.FieldIndex(QStringLiteral("id"));
+    }
+    if (&ALinks == assigned.links && ALinks.Generation() == assigned.linksGeneration &&
+        AOwner == assigned.owner)
+        return assigned;
+    assigned.links = &ALinks;
+    assigned.linksGeneration = ALinks.Generation();
+    assigned.owner = AOwner;
+    assigned.numbers.clear();
+    assigned.texts.clear();
     const int customerField = ALinks.FieldIndex(QStringLiteral("customer_id"));
     const int ownerField = ALinks.FieldIndex(FSetup.ownerColumn);
+    assigned.linked = customerField >= 0;
+    if (!assigned.linked)
+        return assigned;
+    assigned.linkType = ALinks.Fields()[customerField].type;
     const QVariant owner =
         ownerField >= 0 ? ConvertToFieldType(AOwner, ALinks.Fields()[ownerField].type) : QVariant();
-    if (customerField >= 0 && !owner.isNull()) {
-        const QList<QVariant> owners = ALinks.VisibleColumn(ownerField);
-        const QList<QVariant> customers = ALinks.VisibleColumn(customerField);
-        for (qsizetype row = 0; row < owners.size(); ++row) {
-            if (!owners[row].isNull() && owners[row] == owner && !customers[row].isNull())
-                FAssigned.insert(customers[row].toString());
-        }
+    if (owner.isNull())
+        return assigned;
+    const QList<QVariant> owners = ALinks.VisibleColumn(ownerField);
+    const QList<QVariant> customers = ALinks.VisibleColumn(customerField);
+    for (qsizetype row = 0; row < owners.size(); ++row) {
+        if (owners[row].isNull() || owners[row] != owner || customers[row].isNull())
+            continue;
+        // An integer column's values compare as the numbers their texts are.
+        if (assigned.linkType != TFieldType::Integer)
+            assigned.texts.insert(customers[row].toString());
+        else if (const QVariant number = ConvertToFieldType(customers[row], TFieldType::Integer);
+                 !number.isNull())
+            assigned.numbers.insert(number.toInt());
     }
-    FAssignedLinks = &ALinks;
-    FAssignedGeneration = ALinks.Generation();
-    FAssignedOwner = AOwner;
-    return FAssigned;
+    return assigned;
 }
 
 void TAssignmentLists::Assign()

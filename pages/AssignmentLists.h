@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/FieldDef.h"
+
 #include <QSet>
 #include <QVariant>
 #include <QWidget>
@@ -55,16 +57,28 @@ private:
     void Assign();
     // Removes the current link.
     void Withdraw();
-    // The customers (their ids as text) that the visible links give the owner AOwner; kept until the links
-    // or the owner change, so that the filter looks each customer up instead of scanning the links.
-    const QSet<QString>& AssignedCustomers(const TDataTable& ALinks, const QVariant& AOwner) const;
+    // What the filter compares a customer with: the customers that the visible links give the owner, and
+    // where the ids are found. Kept until the links, the owner or the customer table change, so that the
+    // filter neither scans the links nor looks a column up by its name for each customer.
+    struct TAssigned
+    {
+        const TDataTable* links = nullptr;
+        quint64 linksGeneration = 0;
+        QVariant owner;
+        const TDataTable* customers = nullptr;
+        quint64 customersGeneration = 0;
+        int customerIdField = -1; // "id" in the customer table
+        bool linked = false;      // the links have a customer column
+        TFieldType linkType = TFieldType::Text;
+        QSet<qint32> numbers; // the linked customers where the links' column holds integers
+        QSet<QString> texts;  // the linked customers' ids as text otherwise
+    };
+    const TAssigned& Assigned(const TDataTable& ALinks, const QVariant& AOwner,
+                              const TDataTable& ACustomers) const;
 
     TFServCon& FServCon;
     TSetup FSetup;
     TListView* FCustomerList;
     TListView* FLinkList;
-    mutable QSet<QString> FAssigned;
-    mutable const TDataTable* FAssignedLinks = nullptr;
-    mutable quint64 FAssignedGeneration = 0;
-    mutable QVariant FAssignedOwner;
+    mutable TAssigned FAssigned;
 };

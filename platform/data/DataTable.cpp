@@ -24,6 +24,11 @@ QVariant TDataRecord::Value(const QString& AFieldName) const
     return FTable.StoredValue(FStoredRow, field);
 }
 
+QVariant TDataRecord::Value(int AField) const
+{
+    return FTable.StoredValue(FStoredRow, AField);
+}
+
 TDataTable::TDataTable(const QString& AName, QObject* AParent) : QObject(AParent)
 {
     setObjectName(AName);

@@ -17,6 +17,9 @@ class TDataRecord
 public:
     TDataRecord(const TDataTable& ATable, qsizetype AStoredRow) : FTable(ATable), FStoredRow(AStoredRow) {}
     QVariant Value(const QString& AFieldName) const;
+    // By the column's index in Table(): a filter run over many rows looks its columns up once.
+    QVariant Value(int AField) const;
+    const TDataTable& Table() const { return FTable; }
 
 private:
     const TDataTable& FTable;
