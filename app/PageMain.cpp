@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -158,8 +159,10 @@ bool TFPageMain::event(QEvent* AEvent)
     // Once the window with its login bar is drawn, the news browser and the pages' work areas are made and
     // the connection to the server opened while the user logs in: the login then costs the network's round
     // trips and the home page its own rendering, not the making of a browser engine and a TLS handshake,
-    // and a page's first visit its loads, not the making of its controls.
-    if (AEvent->type() == QEvent::UpdateRequest && !std::exchange(FAheadAsked, true))
+    // and a page's first visit its loads, not the making of its controls. Drawn means painted while on the
+    // screen: a display may expose the window well after its first update, which paints nothing there.
+    if (AEvent->type() == QEvent::Paint && windowHandle() && windowHandle()->isExposed() &&
+        !std::exchange(FAheadAsked, true))
         QTimer::singleShot(0, this, [this] {
             FServCon.RestCon().ConnectAhead();
             // Not inside a call's wait (a login clicked at once): the home page makes it when it needs it.

@@ -32,7 +32,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -48,6 +50,32 @@ QByteArray contentOf(const QString& APath)
     QFile file(APath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// Watches a window's updates and paints: how many updates it was asked for, and whether its news browser
+// was already made when it was first painted on the screen.
+class TFirstPaintWatch : public QObject
+{
+public:
+    explicit TFirstPaintWatch(QWidget* AWindow) : FWindow(AWindow) { AWindow->installEventFilter(this); }
+
+    int updates = 0;
+    bool shown = false;
+    bool browserAtFirstShowing = false;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::UpdateRequest)
+            ++updates;
+        if (AEvent->type() == QEvent::Paint && FWindow->windowHandle() &&
+            FWindow->windowHandle()->isExposed() && !std::exchange(shown, true))
+            browserAtFirstShowing = FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")) != nullptr;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QWidget* FWindow;
+};
 
 } // namespace
 
@@ -375,6 +403,32 @@ private slots:
         QTest::mouseClick(child<QToolButton>("BT_OrgaChange"), Qt::LeftButton);
         QTRY_VERIFY(organisations->isVisible());
         QVERIFY(organisations->SearchBox()->isClearButtonEnabled());
+    }
+
+    // Both only once the window is on the screen and drawn: a display slow to show the window (its first
+    // update asked for before the window is exposed) does not leave it blank while the browser engine is
+    // made.
+    void nothingIsMadeAheadBeforeTheWindowIsDrawn()
+    {
+        FWindow = std::make_unique<TFPageMain>(*FConfig, *FConnector, *FServCon);
+        const TFirstPaintWatch watch(FWindow.get());
+        FWindow->setAttribute(Qt::WA_DontShowOnScreen);
+        FWindow->show();
+        QTRY_VERIFY(watch.updates > 0);
+        bool queuedAfter = false; // what the update queued runs before this
+        QTimer::singleShot(0, FWindow.get(), [&] { queuedAfter = true; });
+        QTRY_VERIFY(queuedAfter);
+        QVERIFY(!watch.shown);
+        QVERIFY(!FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")));
+        QVERIFY(FWindow->findChildren<TFrame*>().isEmpty());
+
+        FWindow->hide();
+        FWindow->setAttribute(Qt::WA_DontShowOnScreen, false);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        QTRY_VERIFY(FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")));
+        QVERIFY(watch.shown && !watch.browserAtFirstShowing);
+        QTRY_COMPARE(FWindow->findChildren<TFrame*>().size(), 4);
     }
 
     void homePageShowsTheOrganisationsSoftwareAndNews()
