@@ -9,7 +9,7 @@ ZQ_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
     zlib1g-dev libcrypt-dev libsqlite3-dev sqlite3 openssl libsodium-dev minisign
     qt6-webengine-dev qt6-translations-l10n
-    xvfb xauth xdotool libx11-dev libgl1-mesa-dri fonts-dejavu-core
+    xvfb xauth xdotool libx11-dev libxdamage-dev libgl1-mesa-dri fonts-dejavu-core
     curl tinyproxy-bin python3 clang-14 libclang-rt-14-dev
     lintian desktop-file-utils appstream man-db
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools dbus
