@@ -388,6 +388,10 @@ void TFPageMain::MenuEntryClick(int AIndex)
         ListBox1->setCurrentRow(Pager->currentIndex());
         return;
     }
+    // The page's tables are asked for first: the menu folds and the page is laid out during their round
+    // trip.
+    if (AIndex != Pager->currentIndex())
+        SendLoadsAhead(AIndex);
     // The menu folds first: the page is drawn without it while its tables load.
     MenueMain->HideMaster();
     // The entry of a page whose data could not be loaded loads it again.
@@ -398,6 +402,17 @@ void TFPageMain::MenuEntryClick(int AIndex)
     FConfig.ConfigFile().SetLastTabIndex(SelectedMenuEntry());
     // The keyboard goes on in the page the user chose.
     FocusFirstControl(Pager->currentWidget());
+}
+
+void TFPageMain::SendLoadsAhead(int APage)
+{
+    if (!FConnected || !PageTable()[APage].makeFrame)
+        return;
+    try {
+        FServCon.SendAhead(Frame(APage)->ShowLoads());
+    } catch (const EZQError&) {
+        // The page's own load meets it again and tells it.
+    }
 }
 
 int TFPageMain::SelectedMenuEntry() const

@@ -4,7 +4,7 @@
 // timed from the click on the menu entry until the page is drawn (the menu is opened before); beside them
 // one bare load of the organisation's customers at the same D, in the same run. Reports medians, their
 // ratio to the bare load, the requests of each switch and, over the delay proxy, its round trips, and how
-// each splits at its calls to the server: before the first request, in the calls, after the last answer.
+// each splits at its waits for the server: before the first wait, in the waits, after the last answer.
 // At D = 0 also the login until the home page and until the news are shown, against a bare, already made
 // browser loading the same news.
 //   bench_pageswitch [--offscreen] [--delays D,D,...] [ROUNDS [CUSTOMERS]]
@@ -57,10 +57,10 @@ void waitUntil(const std::function<bool()>& ADone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// Where measured pieces of work spent their time, each split at its calls to the server: until its first
-// call went out, from there until its last call ended (the round trips, the server and the decoding of
-// the answers), and after that until it was drawn. What a switch costs beyond a bare load lies before and
-// after its calls.
+// Where measured pieces of work spent their time, each split at its waits for the server: until it first
+// waited (a switch's requests are under way by then), from there until its last call ended (the round
+// trips, the server and the decoding of the answers), and after that until it was drawn. What a switch
+// costs beyond a bare load lies before and after its waits.
 struct TPhases
 {
     QList<double> before, calls, after;
@@ -135,10 +135,9 @@ struct TFigures
 void reportPhases(const TPhases& APhases)
 {
     if (!APhases.calls.isEmpty())
-        std::printf(
-            "    split (medians): %.1f ms before the first request, %.1f in the calls, %.1f after the "
-            "last answer\n",
-            Median(APhases.before), Median(APhases.calls), Median(APhases.after));
+        std::printf("    split (medians): %.1f ms before the first wait, %.1f in the waits, %.1f after the "
+                    "last answer\n",
+                    Median(APhases.before), Median(APhases.calls), Median(APhases.after));
 }
 
 void report(const char* AWhat, const TFigures& AFigures, const QList<double>& ABare, bool ACounted)

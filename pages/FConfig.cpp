@@ -126,31 +126,39 @@ QWidget* TFConfig::CreateAssignmentArea()
     return LayMainPraxuser;
 }
 
-void TFConfig::FrameShow()
+bool TFConfig::ShowsAdministration() const
 {
     const QLocale locale;
-    const bool administrator = locale.toUpper(FServCon.ServerLoginRights()) == locale.toUpper(RightAdmin);
-    if (administrator) {
-        const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
-        FServCon.getTables(
-            {{TableOrgauser,
-              QStringLiteral("SELECT * FROM ") + TableOrgauser + QStringLiteral(" WHERE  orga_id=") + orgaId,
-              {}},
-             {TableCustomer,
-              QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId,
-              {}},
-             {TableConcustomeruser,
-              QStringLiteral("SELECT ccu.*, c.customername FROM ") + TableConcustomeruser +
-                  QStringLiteral(" ccu, ") + TableCustomer +
-                  QStringLiteral(" c WHERE c.id=ccu.customer_id AND c.orga_id=") + orgaId,
-              {}}});
+    return locale.toUpper(FServCon.ServerLoginRights()) == locale.toUpper(RightAdmin);
+}
+
+QList<TTableLoad> TFConfig::ShowLoads() const
+{
+    if (!ShowsAdministration())
+        return {{TableOrgauser,
+                 QStringLiteral("SELECT * FROM ") + TableOrgauser + QStringLiteral(" WHERE  id=") +
+                     PageParts::SqlId(FServCon.ServerLoginUserID()),
+                 {}}};
+    const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
+    return {{TableOrgauser,
+             QStringLiteral("SELECT * FROM ") + TableOrgauser + QStringLiteral(" WHERE  orga_id=") + orgaId,
+             {}},
+            {TableCustomer,
+             QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId,
+             {}},
+            {TableConcustomeruser,
+             QStringLiteral("SELECT ccu.*, c.customername FROM ") + TableConcustomeruser +
+                 QStringLiteral(" ccu, ") + TableCustomer +
+                 QStringLiteral(" c WHERE c.id=ccu.customer_id AND c.orga_id=") + orgaId,
+             {}}};
+}
+
+void TFConfig::FrameShow()
+{
+    FServCon.getTables(ShowLoads());
+    if (ShowsAdministration()) {
         FAssignments->InstallCustomerFilter();
     } else {
-        FServCon.getOneTable(TableOrgauser,
-                             QStringLiteral("SELECT * FROM ") + TableOrgauser +
-                                 QStringLiteral(" WHERE  id=") +
-                                 PageParts::SqlId(FServCon.ServerLoginUserID()),
-                             QString());
         Nav->SetVisibleButtons(TNavigator::Post | TNavigator::Cancel);
         CB_Userrecht->hide();
         // The caption goes with its list: nothing stands beside "Userrecht" otherwise.

@@ -24,11 +24,15 @@ public:
     // Loads the users (for an administrator also the customers and their assignments) and makes the first
     // user current.
     void FrameShow() override;
+    QList<TTableLoad> ShowLoads() const override;
 
     // The rights offered for choice; the main window fills it.
     QComboBox* CB_Userrecht;
 
 private:
+    // Whether the page shows the organisation's users and assignments (to its administrator), or only the
+    // user's own account.
+    bool ShowsAdministration() const;
     QWidget* CreateUserList();
     QWidget* CreateAccountArea();
     QWidget* CreateAssignmentArea();

@@ -94,23 +94,26 @@ QWidget* TFCustomer::CreateForm()
     return form;
 }
 
-void TFCustomer::FrameShow()
+QList<TTableLoad> TFCustomer::ShowLoads() const
 {
     const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
-    QString customers;
-    if (HasRight(FServCon.ServerLoginRights(), RightStandard)) {
-        customers =
-            QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId;
-    } else {
+    const QString customers =
+        HasRight(FServCon.ServerLoginRights(), RightStandard)
+            ? QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId
+            : QStringLiteral("SELECT c.* FROM ") + TableCustomer + QStringLiteral(" c, ") +
+                  TableConcustomeruser +
+                  QStringLiteral(" cu  WHERE cu.customer_id=c.id and cu.orgauser_id=") +
+                  PageParts::SqlId(FServCon.ServerLoginUserID()) + QStringLiteral(" and c.orga_id=") + orgaId;
+    return {{TableSoftwaresystem, QStringLiteral("SELECT * FROM ") + TableSoftwaresystem, {}},
+            {TableCustomertype, QStringLiteral("SELECT * FROM ") + TableCustomertype, {}},
+            {TableCustomer, customers, {}}};
+}
+
+void TFCustomer::FrameShow()
+{
+    if (!HasRight(FServCon.ServerLoginRights(), RightStandard))
         NavCustomer->SetVisibleButtons(TNavigator::Prior | TNavigator::Next | TNavigator::Post |
                                        TNavigator::Cancel);
-        customers =
-            QStringLiteral("SELECT c.* FROM ") + TableCustomer + QStringLiteral(" c, ") +
-            TableConcustomeruser + QStringLiteral(" cu  WHERE cu.customer_id=c.id and cu.orgauser_id=") +
-            PageParts::SqlId(FServCon.ServerLoginUserID()) + QStringLiteral(" and c.orga_id=") + orgaId;
-    }
-    FServCon.getTables({{TableSoftwaresystem, QStringLiteral("SELECT * FROM ") + TableSoftwaresystem, {}},
-                        {TableCustomertype, QStringLiteral("SELECT * FROM ") + TableCustomertype, {}},
-                        {TableCustomer, customers, {}}});
+    FServCon.getTables(ShowLoads());
     TFServCon::SetDataSetFirst(FServCon.Table(TableCustomer));
 }

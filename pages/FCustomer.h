@@ -19,6 +19,7 @@ public:
     // Loads the software systems, the customer types and the customers, and makes the first customer
     // current.
     void FrameShow() override;
+    QList<TTableLoad> ShowLoads() const override;
 
 private:
     QWidget* CreateForm();

@@ -101,20 +101,24 @@ QWidget* TFDownloads::CreateBottomBar()
     return bar;
 }
 
-void TFDownloads::FrameShow()
+QList<TTableLoad> TFDownloads::ShowLoads() const
 {
     const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
     const QString orgaFiles = GetOrgaFileIDsSQL(orgaId);
-    FServCon.getTables(
-        {{TableFilename,
-          QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where id IN (") + orgaFiles +
-              QStringLiteral(") or id IN (Select filename_id From ") + TableConorgafilename +
-              QStringLiteral(" where orga_id=") + orgaId + QLatin1Char(')'),
-          QStringLiteral("filename")},
-         {TableFilenameversion,
-          QStringLiteral("SELECT * FROM ") + TableFilenameversion +
-              QStringLiteral(" WHERE filename_id IN (") + orgaFiles + QLatin1Char(')'),
-          QStringLiteral("releasedate:D")}});
+    return {{TableFilename,
+             QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where id IN (") + orgaFiles +
+                 QStringLiteral(") or id IN (Select filename_id From ") + TableConorgafilename +
+                 QStringLiteral(" where orga_id=") + orgaId + QLatin1Char(')'),
+             QStringLiteral("filename")},
+            {TableFilenameversion,
+             QStringLiteral("SELECT * FROM ") + TableFilenameversion +
+                 QStringLiteral(" WHERE filename_id IN (") + orgaFiles + QLatin1Char(')'),
+             QStringLiteral("releasedate:D")}};
+}
+
+void TFDownloads::FrameShow()
+{
+    FServCon.getTables(ShowLoads());
     TDataTable& files = FServCon.Table(TableFilename);
     files.AfterScroll = [this](TDataTable&) {
         FilenameAfterScroll();

@@ -22,6 +22,7 @@ public:
 
     // Loads the files and their versions, and makes the first file current.
     void FrameShow() override;
+    QList<TTableLoad> ShowLoads() const override;
     // Adds the download AURL to the selection list under its last element, unless an item of that text is
     // there already.
     void ADD_ULRItem(const QString& AURL);

@@ -143,6 +143,33 @@ QWidget* TFUpdates::CreateCustomerArea()
     return L_Kunden;
 }
 
+QList<TTableLoad> TFUpdates::ShowLoads() const
+{
+    const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
+    const QString orgaFiles = GetOrgaFileIDsSQL(orgaId);
+    return {
+        {TableUpdateversion,
+         QStringLiteral("SELECT * FROM ") + TableUpdateversion + QStringLiteral(" WHERE orga_id=") + orgaId,
+         {}},
+        {TableFilename,
+         QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where  (id IN (") + orgaFiles +
+             QStringLiteral(") or id IN (Select filename_id From ") + TableConorgafilename +
+             QStringLiteral(" where orga_id=") + orgaId + QStringLiteral(")) and differentversions=1"),
+         {}},
+        {TableFilenameversion,
+         QStringLiteral("SELECT * FROM ") + TableFilenameversion + QStringLiteral(" WHERE filename_id IN (") +
+             orgaFiles + QLatin1Char(')'),
+         QStringLiteral("releasedate:D")},
+        {TableConupversionpraxis,
+         QStringLiteral("SELECT cvp.*, c.customername FROM ") + TableConupversionpraxis +
+             QStringLiteral(" cvp, ") + TableCustomer +
+             QStringLiteral(" c WHERE c.id=cvp.customer_id and c.orga_id=") + orgaId,
+         {}},
+        {TableCustomer,
+         QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId,
+         {}}};
+}
+
 void TFUpdates::FrameShow()
 {
     // The date starts at the moment the page is first shown, to the minute; then it keeps the user's.
@@ -151,29 +178,7 @@ void TFUpdates::FrameShow()
         CB_Date->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         FDatePreset = true;
     }
-    const QString orgaId = PageParts::SqlId(FServCon.OrgaID());
-    const QString orgaFiles = GetOrgaFileIDsSQL(orgaId);
-    FServCon.getTables(
-        {{TableUpdateversion,
-          QStringLiteral("SELECT * FROM ") + TableUpdateversion + QStringLiteral(" WHERE orga_id=") + orgaId,
-          {}},
-         {TableFilename,
-          QStringLiteral("SELECT * FROM ") + TableFilename + QStringLiteral(" where  (id IN (") + orgaFiles +
-              QStringLiteral(") or id IN (Select filename_id From ") + TableConorgafilename +
-              QStringLiteral(" where orga_id=") + orgaId + QStringLiteral(")) and differentversions=1"),
-          {}},
-         {TableFilenameversion,
-          QStringLiteral("SELECT * FROM ") + TableFilenameversion +
-              QStringLiteral(" WHERE filename_id IN (") + orgaFiles + QLatin1Char(')'),
-          QStringLiteral("releasedate:D")},
-         {TableConupversionpraxis,
-          QStringLiteral("SELECT cvp.*, c.customername FROM ") + TableConupversionpraxis +
-              QStringLiteral(" cvp, ") + TableCustomer +
-              QStringLiteral(" c WHERE c.id=cvp.customer_id and c.orga_id=") + orgaId,
-          {}},
-         {TableCustomer,
-          QStringLiteral("SELECT * FROM ") + TableCustomer + QStringLiteral(" WHERE orga_id=") + orgaId,
-          {}}});
+    FServCon.getTables(ShowLoads());
     FServCon.Table(TableFilename).AfterScroll = [this](TDataTable&) {
         FilenameAfterScroll();
     };

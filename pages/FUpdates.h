@@ -23,6 +23,7 @@ public:
     // Loads the updates, the files with several versions, their versions, the releases and the customers,
     // and makes the first file and the first update current.
     void FrameShow() override;
+    QList<TTableLoad> ShowLoads() const override;
 
 private:
     QWidget* CreateUpdateBar();

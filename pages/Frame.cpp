@@ -30,6 +30,11 @@ bool discardChosen(QWidget* AParent, const QString& AReason)
 
 TFrame::TFrame(TFServCon& AServCon, QWidget* AParent) : QWidget(AParent), FServCon(AServCon) {}
 
+QList<TTableLoad> TFrame::ShowLoads() const
+{
+    return {};
+}
+
 TBindSource* TFrame::AddDataSource(const QString& AName)
 {
     return new TBindSource(AName, this);

@@ -5,6 +5,7 @@
 
 class TBindSource;
 class TFServCon;
+struct TTableLoad;
 
 // A work-area page. Its data sources are named after the tables they show; the main window binds them to
 // the data module's tables while the page is shown and calls FrameShow, which loads what the page needs.
@@ -16,6 +17,9 @@ public:
     TFrame(TFServCon& AServCon, QWidget* AParent);
 
     virtual void FrameShow() = 0;
+    // The tables FrameShow loads together, as it would load them now; the main window asks for them before
+    // it shows the page, so that the showing overlaps their round trip. None by default.
+    virtual QList<TTableLoad> ShowLoads() const;
     // Posts the row being edited in any of the page's tables, with what the focused control holds; raises
     // the post's error, and the edit stays pending.
     void PostPendingEdits();

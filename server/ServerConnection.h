@@ -72,6 +72,8 @@ public:
     // Loads the tables as getOneTable does, asked for together: a page's tables in one round trip. A load
     // that fails leaves its table as it was and the others loaded; the first failure is raised.
     void getTables(const QList<TTableLoad>& ALoads) { FCache.LoadTogether(ALoads); }
+    // Asks for the loads' answers now; the next getTables of the same loads takes them instead of asking.
+    void SendAhead(const QList<TTableLoad>& ALoads) { FCache.SendAhead(ALoads); }
     void postTable(const QString& ATablename, bool ADriectGetTable);
     // Loads the table anew with its last query and order, keeping the current row by its id where it is
     // still there.

@@ -254,13 +254,22 @@ QList<TRestOutcome> TTableCache::FetchTogether(const QList<TTableLoad>& ALoads,
 {
     const auto send = [&](const QList<qsizetype>& AWhich, QList<TRestOutcome>& AOutcomes,
                           const QList<TRestRequest>& AAlso) {
+        QList<TTableLoad> loads;
+        for (qsizetype i : AWhich)
+            loads << ALoads[i];
         QList<TRestRequest> requests;
-        for (qsizetype i : AWhich) {
-            // What a failed call read is dropped.
-            AAnswers[i] = std::make_unique<TTableAnswer>(Table(ALoads[i].table));
-            requests << FSession.FunctionsDB().getOneTableRequest(ALoads[i].table, ALoads[i].sql,
-                                                                  AAnswers[i]->Sink());
+        std::vector<std::unique_ptr<TTableAnswer>> answers;
+        // The answers of these loads asked for ahead, unless something else waited for them meanwhile.
+        if (const std::shared_ptr<TLoadsAhead> ahead = std::exchange(FAhead, nullptr);
+            ahead && ahead->loads == loads && AAlso.isEmpty() &&
+            FSession.RestCon().IsAhead(ahead->requests)) {
+            requests = ahead->requests;
+            answers = std::move(ahead->answers);
+        } else {
+            requests = Requests(loads, answers); // what a failed call read is dropped
         }
+        for (qsizetype j = 0; j < AWhich.size(); ++j)
+            AAnswers[AWhich[j]] = std::move(answers[j]);
         const QList<TRestOutcome> outcomes = FSession.RestCon().ExecuteTogether(requests + AAlso);
         for (qsizetype j = 0; j < AWhich.size(); ++j)
             AOutcomes[AWhich[j]] = outcomes[j];
@@ -290,6 +299,26 @@ QList<TRestOutcome> TTableCache::FetchTogether(const QList<TTableLoad>& ALoads,
         send(again, outcomes, {});
     }
     return outcomes;
+}
+
+void TTableCache::SendAhead(const QList<TTableLoad>& ALoads)
+{
+    auto ahead = std::make_shared<TLoadsAhead>();
+    ahead->loads = ALoads;
+    ahead->requests = Requests(ALoads, ahead->answers);
+    FSession.RestCon().SendAhead(ahead->requests, ahead);
+    FAhead = std::move(ahead);
+}
+
+QList<TRestRequest> TTableCache::Requests(const QList<TTableLoad>& ALoads,
+                                          std::vector<std::unique_ptr<TTableAnswer>>& AAnswers)
+{
+    QList<TRestRequest> requests;
+    for (const TTableLoad& load : ALoads) {
+        AAnswers.push_back(std::make_unique<TTableAnswer>(Table(load.table)));
+        requests << FSession.FunctionsDB().getOneTableRequest(load.table, load.sql, AAnswers.back()->Sink());
+    }
+    return requests;
 }
 
 void TTableCache::ResetFunctions()

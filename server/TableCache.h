@@ -28,6 +28,8 @@ struct TTableLoad
     QString table;
     QString sql;
     QString order;
+
+    bool operator==(const TTableLoad&) const = default;
 };
 
 // One in-memory table ("mt" + name) per server table, loaded through the session from SQL texts. Each
@@ -63,6 +65,9 @@ public:
     // AOthers go in the same round trip; their outcomes are given back, for the caller to judge.
     QList<TRestOutcome> LoadTogether(const QList<TTableLoad>& ALoads,
                                      const QList<TRestRequest>& AOthers = {});
+    // Asks for the loads' answers now, without waiting: the next LoadTogether of the same loads takes
+    // them (see TRestConnection::SendAhead).
+    void SendAhead(const QList<TTableLoad>& ALoads);
     // Loads the table anew with its last query and order, keeping the current row by its id where it is
     // still there.
     void Refresh(const QString& ATablename);
@@ -97,7 +102,19 @@ private:
     void Replace(const TTableLoad& ALoad, TTableAnswer& AAnswer, const QList<TRowKey>& AKeep);
     void Apply(const TTableLoad& ALoad, TDecodedDataSetList& AAnswer, const QList<TRowKey>& AKeep);
 
+    // Loads asked for by SendAhead: their answers and the requests that read into them.
+    struct TLoadsAhead
+    {
+        QList<TTableLoad> loads;
+        std::vector<std::unique_ptr<TTableAnswer>> answers;
+        QList<TRestRequest> requests;
+    };
+    // The requests for ALoads, each reading into a new answer of AAnswers.
+    QList<TRestRequest> Requests(const QList<TTableLoad>& ALoads,
+                                 std::vector<std::unique_ptr<TTableAnswer>>& AAnswers);
+
     TServerSession& FSession;
+    std::shared_ptr<TLoadsAhead> FAhead;
     QList<TDataTable*> FTables;
     QList<TMemTable> FMemTableList;
 };

@@ -201,25 +201,70 @@ QByteArray TRestConnection::Execute(const TRestRequest& ARequest)
     return outcome.body;
 }
 
+// Requests under way: what they are, their answers, how they ended and how many have not yet. The
+// exchanges' threads write each its own answer and outcome; none of them is an implicitly shared list,
+// which a thread's write would copy while the others write.
+struct TRestConnection::TCalls
+{
+    TCalls(const QList<TRestRequest>& ARequests, std::shared_ptr<const void> AKeep)
+        : requests(ARequests), answers(ARequests.size()), outcomes(ARequests.size()),
+          open(int(ARequests.size())), keep(std::move(AKeep))
+    {
+        sent.start();
+    }
+
+    const QList<TRestRequest> requests;
+    std::vector<THttpExchange::TAnswer> answers;
+    std::vector<TRestOutcome> outcomes;
+    int open;
+    QElapsedTimer sent;
+    std::shared_ptr<const void> keep; // what the requests' sinks belong to, until the calls are waited for
+};
+
 QList<TRestOutcome> TRestConnection::ExecuteTogether(const QList<TRestRequest>& ARequests)
 {
     if (ARequests.size() > MaxTogether)
         throw EZQError(QStringLiteral("Zu viele Anfragen auf einmal."));
-    const qsizetype count = ARequests.size();
-    QList<TRestOutcome> outcomes(count);
-    QList<THttpExchange::TAnswer> answers(count);
-    const TEndpoint endpoint = Endpoint();
-
-    QElapsedTimer sent;
-    sent.start();
     emit Waiting(true);
     const auto ended = qScopeGuard([this] { emit Waiting(false); });
-    int open = int(count);
-    for (qsizetype i = 0; i < count; ++i) {
+    std::shared_ptr<TCalls> calls;
+    if (IsAhead(ARequests)) {
+        calls = std::exchange(FAhead, nullptr);
+    } else {
+        SettleAhead();
+        calls = Start(ARequests, nullptr);
+    }
+    return Finish(*calls);
+}
+
+void TRestConnection::SendAhead(const QList<TRestRequest>& ARequests, std::shared_ptr<const void> AKeep)
+{
+    if (ARequests.size() > MaxTogether)
+        throw EZQError(QStringLiteral("Zu viele Anfragen auf einmal."));
+    SettleAhead();
+    FAhead = Start(ARequests, std::move(AKeep));
+}
+
+bool TRestConnection::IsAhead(const QList<TRestRequest>& ARequests) const
+{
+    return FAhead && FAhead->requests == ARequests;
+}
+
+void TRestConnection::SettleAhead()
+{
+    if (const std::shared_ptr<TCalls> ahead = std::exchange(FAhead, nullptr))
+        Finish(*ahead); // asked for and not taken: their answers only end as any call's do
+}
+
+std::shared_ptr<TRestConnection::TCalls> TRestConnection::Start(const QList<TRestRequest>& ARequests,
+                                                                std::shared_ptr<const void> AKeep)
+{
+    const TEndpoint endpoint = Endpoint();
+    auto calls = std::make_shared<TCalls>(ARequests, std::move(AKeep));
+    for (qsizetype i = 0; i < ARequests.size(); ++i) {
         Exchange(i, endpoint)
             .Start(
-                [this, &ARequests, &answers, &outcomes, i, endpoint,
-                 headers = Headers(ARequests[i].accept)](THttpExchange& AExchange) {
+                [this, calls, i, endpoint, headers = Headers(ARequests[i].accept)](THttpExchange& AExchange) {
                     // The first request's progress is the call's, as the waiting window shows it.
                     AExchange.OnProgress = nullptr;
                     if (i == 0)
@@ -227,34 +272,42 @@ QList<TRestOutcome> TRestConnection::ExecuteTogether(const QList<TRestRequest>& 
                             emit Progress(AReceived, ATotal);
                         };
                     try {
-                        answers[i] = Send(AExchange, endpoint, ARequests[i], headers);
+                        calls->answers[size_t(i)] = Send(AExchange, endpoint, calls->requests[i], headers);
                     } catch (...) {
-                        outcomes[i].failure = std::current_exception();
+                        calls->outcomes[size_t(i)].failure = std::current_exception();
                     }
                 },
-                [this, &open, &outcomes, i] {
-                    if (outcomes[i].failure) {
+                [this, calls, i] {
+                    if (const std::exception_ptr failure = calls->outcomes[size_t(i)].failure) {
                         try {
-                            std::rethrow_exception(outcomes[i].failure);
+                            std::rethrow_exception(failure);
                         } catch (const ERestInterrupted&) {
                             Abort(); // a cancel ends them all
                         } catch (...) {
                         }
                     }
-                    if (--open == 0 && FWaitLoop)
+                    if (--calls->open == 0 && FWaitLoop)
                         FWaitLoop->quit();
                 });
     }
-    WaitFor(open);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!outcomes[i].failure) {
+    return calls;
+}
+
+QList<TRestOutcome> TRestConnection::Finish(TCalls& ACalls)
+{
+    WaitFor(ACalls.open);
+    QList<TRestOutcome> outcomes;
+    for (qsizetype i = 0; i < ACalls.requests.size(); ++i) {
+        TRestOutcome& outcome = ACalls.outcomes[size_t(i)];
+        if (!outcome.failure) {
             try {
-                outcomes[i].body = Conclude(answers[i]);
+                outcome.body = Conclude(ACalls.answers[size_t(i)]);
             } catch (...) {
-                outcomes[i].failure = std::current_exception();
+                outcome.failure = std::current_exception();
             }
         }
-        LogOutcome(ARequests[i], answers[i], outcomes[i], sent.elapsed());
+        LogOutcome(ACalls.requests[i], ACalls.answers[size_t(i)], outcome, ACalls.sent.elapsed());
+        outcomes << outcome;
     }
     return outcomes;
 }

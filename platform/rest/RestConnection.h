@@ -22,6 +22,8 @@ struct TRestRequest
     QByteArray accept;
     THttpBodySink* sink = nullptr;
     QString subject;
+
+    bool operator==(const TRestRequest&) const = default;
 };
 
 // How one of several requests sent together ended: the body of a successful answer (empty with a sink),
@@ -76,6 +78,14 @@ public:
     // the last answer gave. A cancel ends them all.
     QList<TRestOutcome> ExecuteTogether(const QList<TRestRequest>& ARequests);
     static constexpr int MaxTogether = 5;
+    // Sends the requests now and waits for nothing: the next ExecuteTogether of the same requests waits
+    // for their answers instead of sending them again, so that what the program does meanwhile (showing
+    // the page the answers are for) costs no time of its own. Any other call, and the next SendAhead,
+    // first waits for them and leaves their answers unused. AKeep owns the requests' sinks: it is held
+    // until the requests are waited for.
+    void SendAhead(const QList<TRestRequest>& ARequests, std::shared_ptr<const void> AKeep);
+    // Whether these requests were sent ahead and are not yet waited for.
+    bool IsAhead(const QList<TRestRequest>& ARequests) const;
     // Opens the first ACount kept connections in the background, so that the next requests do not wait
     // for their handshakes. A connection that cannot be opened is left to the request that needs it.
     void ConnectAhead(int ACount = MaxTogether);
@@ -119,9 +129,18 @@ private:
                                 const QList<QPair<QByteArray, QByteArray>>& AHeaders) const;
     // The body of a successful answer; a failure status raises ERestError and drops the session id.
     QByteArray Conclude(const THttpExchange::TAnswer& AAnswer);
+    struct TCalls;
+    // Sends the requests, each on its exchange; AKeep as for SendAhead.
+    std::shared_ptr<TCalls> Start(const QList<TRestRequest>& ARequests, std::shared_ptr<const void> AKeep);
+    // Waits for the calls and concludes their outcomes in their order.
+    QList<TRestOutcome> Finish(TCalls& ACalls);
+    // Waits for the requests sent ahead, if any, and drops them.
+    void SettleAhead();
     // Waits without taking user input (unless told to) until AOpen is zero.
     void WaitFor(const int& AOpen);
 
+    // Before the exchanges: their threads end before what the requests sent ahead write into goes.
+    std::shared_ptr<TCalls> FAhead;
     // The kept connections, each in a thread of its own; the program's thread waits for their answers.
     std::vector<std::unique_ptr<TExchangeThread>> FExchanges;
     QEventLoop* FWaitLoop = nullptr;

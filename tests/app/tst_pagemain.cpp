@@ -4,6 +4,7 @@
 #include "config/MyProxyConf.h"
 #include "config/ZQCConfig.h"
 #include "download/DownloadServer.h"
+#include "model/ZQParams.h"
 #include "pages/FCustomer.h"
 #include "pages/Frame.h"
 #include "platform/bind/BindSource.h"
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -51,30 +54,27 @@ QByteArray contentOf(const QString& APath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Watches a window's updates and paints: how many updates it was asked for, and whether its news browser
-// was already made when it was first painted on the screen.
-class TFirstPaintWatch : public QObject
+// Calls AOnEvent for every event of AType that reaches AWatched, before AWatched handles it.
+class TEventHook : public QObject
 {
 public:
-    explicit TFirstPaintWatch(QWidget* AWindow) : FWindow(AWindow) { AWindow->installEventFilter(this); }
-
-    int updates = 0;
-    bool shown = false;
-    bool browserAtFirstShowing = false;
+    TEventHook(QObject* AWatched, QEvent::Type AType, std::function<void()> AOnEvent)
+        : FType(AType), FOnEvent(std::move(AOnEvent))
+    {
+        AWatched->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::UpdateRequest)
-            ++updates;
-        if (AEvent->type() == QEvent::Paint && FWindow->windowHandle() &&
-            FWindow->windowHandle()->isExposed() && !std::exchange(shown, true))
-            browserAtFirstShowing = FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")) != nullptr;
+        if (AEvent->type() == FType)
+            FOnEvent();
         return QObject::eventFilter(AWatched, AEvent);
     }
 
 private:
-    QWidget* FWindow;
+    QEvent::Type FType;
+    std::function<void()> FOnEvent;
 };
 
 } // namespace
@@ -411,24 +411,50 @@ private slots:
     void nothingIsMadeAheadBeforeTheWindowIsDrawn()
     {
         FWindow = std::make_unique<TFPageMain>(*FConfig, *FConnector, *FServCon);
-        const TFirstPaintWatch watch(FWindow.get());
+        const auto browserMade = [&] {
+            return FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1"));
+        };
+        int updates = 0;
+        const TEventHook updateHook(FWindow.get(), QEvent::UpdateRequest, [&] { ++updates; });
+        std::optional<bool> browserAtFirstShowing; // at the first paint on the screen
+        const TEventHook paintHook(FWindow.get(), QEvent::Paint, [&] {
+            if (FWindow->windowHandle() && FWindow->windowHandle()->isExposed() && !browserAtFirstShowing)
+                browserAtFirstShowing = browserMade() != nullptr;
+        });
         FWindow->setAttribute(Qt::WA_DontShowOnScreen);
         FWindow->show();
-        QTRY_VERIFY(watch.updates > 0);
+        QTRY_VERIFY(updates > 0);
         bool queuedAfter = false; // what the update queued runs before this
         QTimer::singleShot(0, FWindow.get(), [&] { queuedAfter = true; });
         QTRY_VERIFY(queuedAfter);
-        QVERIFY(!watch.shown);
-        QVERIFY(!FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")));
+        QVERIFY(!browserAtFirstShowing);
+        QVERIFY(!browserMade());
         QVERIFY(FWindow->findChildren<TFrame*>().isEmpty());
 
         FWindow->hide();
         FWindow->setAttribute(Qt::WA_DontShowOnScreen, false);
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-        QTRY_VERIFY(FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")));
-        QVERIFY(watch.shown && !watch.browserAtFirstShowing);
+        QTRY_VERIFY(browserMade());
+        QCOMPARE(browserAtFirstShowing, std::optional(false));
         QTRY_COMPARE(FWindow->findChildren<TFrame*>().size(), 4);
+    }
+
+    // A page's tables are asked for before the page is shown, each once: its showing overlaps their round
+    // trip.
+    void aPagesTablesAreAskedForBeforeItIsShown()
+    {
+        showWindow();
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        qint64 askedWhenShown = -1;
+        const TEventHook showHook(child<QWidget>("P3_Costumers"), QEvent::Show,
+                                  [&] { askedWhenShown = FServCon->RestCon().RequestCount() - sent; });
+        clickMenuEntry(TFPageMain::P3_Costumers);
+        QCOMPARE(currentPage(), QStringLiteral("P3_Costumers"));
+        QCOMPARE(askedWhenShown, 3);
+        QCOMPARE(FServCon->RestCon().RequestCount() - sent, 3);
+        QVERIFY(FServCon->Table(ZQParams::TableCustomer).RecordCount() > 0);
     }
 
     void homePageShowsTheOrganisationsSoftwareAndNews()

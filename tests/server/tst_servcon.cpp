@@ -320,17 +320,21 @@ private slots:
     }
 
     // A page's tables are asked for together: a refused load keeps its table as it was and is told, the
-    // others (before and after it) are loaded.
+    // others (before and after it) are loaded. So it is when they were asked for ahead.
     void aRefusedLoadAmongOthersKeepsOnlyItsTable_data()
     {
         QTest::addColumn<bool>("large");
-        QTest::addRow("a few customers") << false;
-        QTest::addRow("customers that make way before the new ones are decoded") << true;
+        QTest::addColumn<bool>("ahead");
+        QTest::addRow("a few customers") << false << false;
+        QTest::addRow("customers that make way before the new ones are decoded") << true << false;
+        QTest::addRow("a few customers, asked for ahead") << false << true;
+        QTest::addRow("customers that make way, asked for ahead") << true << true;
     }
 
     void aRefusedLoadAmongOthersKeepsOnlyItsTable()
     {
         QFETCH(bool, large);
+        QFETCH(bool, ahead);
         if (large)
             largeServer().Aim(FServCon->RestCon());
         logIn(QStringLiteral("admin@ps-nord.de"));
@@ -340,11 +344,13 @@ private slots:
                               {});
         FServCon->getOneTable(TableCustomertype, QStringLiteral("SELECT * FROM Customertype WHERE id=0"), {});
         const qint64 sent = FServCon->RestCon().RequestCount();
-        const QString error = errorOf([&] {
-            FServCon->getTables({{TableSoftwaresystem, QStringLiteral("SELECT * FROM Softwaresystem"), {}},
-                                 {TableCustomer, QStringLiteral("SELECT * FROM NoSuchTable"), {}},
-                                 {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
-        });
+        const QList<TTableLoad> loads = {
+            {TableSoftwaresystem, QStringLiteral("SELECT * FROM Softwaresystem"), {}},
+            {TableCustomer, QStringLiteral("SELECT * FROM NoSuchTable"), {}},
+            {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}};
+        if (ahead)
+            FServCon->SendAhead(loads);
+        const QString error = errorOf([&] { FServCon->getTables(loads); });
         QVERIFY2(error.contains(QStringLiteral("NoSuchTable"), Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(customers.RecordCount(), rows);
         QVERIFY(FServCon->Table(TableSoftwaresystem).RecordCount() > 0);
@@ -359,15 +365,27 @@ private slots:
     }
 
     // Loads under way together when the session has expired: it is renewed once, and each load is made
-    // once more on the new session.
+    // once more on the new session; also when they were asked for ahead.
+    void aSessionExpiredUnderLoadsTogetherIsRenewedOnce_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::addRow("asked for when waited for") << false;
+        QTest::addRow("asked for ahead") << true;
+    }
+
     void aSessionExpiredUnderLoadsTogetherIsRenewedOnce()
     {
+        QFETCH(bool, ahead);
         logIn(QStringLiteral("admin@ps-nord.de"));
         const QString first = FServCon->RestCon().SessionId();
         endSessionOnTheServer(*FServCon);
         const qint64 sent = FServCon->RestCon().RequestCount();
-        FServCon->getTables({{TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
-                             {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
+        const QList<TTableLoad> loads = {
+            {TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
+            {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}};
+        if (ahead)
+            FServCon->SendAhead(loads);
+        FServCon->getTables(loads);
         QVERIFY(FServCon->Table(TableCustomer).RecordCount() > 0);
         QVERIFY(FServCon->Table(TableCustomertype).RecordCount() > 0);
         QVERIFY(!FServCon->RestCon().SessionId().isEmpty());
@@ -379,6 +397,30 @@ private slots:
         FServCon->getTables({{TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
                              {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}});
         QCOMPARE(FServCon->RestCon().SessionId(), renewed);
+    }
+
+    // Loads asked for ahead and not taken, because another call came first, are waited for and left
+    // unused: that call gets its own answer, and the same loads asked for later are sent anew. Loads never
+    // taken may still be under way when the data module goes.
+    void loadsAskedForAheadAndNotTakenAreLeftUnused()
+    {
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        const QList<TTableLoad> loads = {
+            {TableCustomer, QStringLiteral("SELECT * FROM Customer WHERE orga_id=2"), {}},
+            {TableCustomertype, QStringLiteral("SELECT * FROM Customertype"), {}}};
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        FServCon->SendAhead(loads);
+        FServCon->getOneTable(TableSoftwaresystem, QStringLiteral("SELECT * FROM Softwaresystem"), {});
+        QVERIFY(FServCon->Table(TableSoftwaresystem).RecordCount() > 0);
+        QCOMPARE(FServCon->Table(TableCustomer).RecordCount(), 0);
+        FServCon->getTables(loads);
+        QVERIFY(FServCon->Table(TableCustomer).RecordCount() > 0);
+        QVERIFY(FServCon->Table(TableCustomertype).RecordCount() > 0);
+        QCOMPARE(FServCon->RestCon().RequestCount() - sent, 2 + 1 + 2);
+
+        FServCon->SendAhead(loads);
+        FServCon->SendAhead(loads.mid(1)); // the first ones are waited for and left unused
+        FServCon.reset();
     }
 
     // The kept connections are opened after the login, and opened again when the server closes them
