@@ -392,7 +392,7 @@ void TFPageMain::MenuEntryClick(int AIndex)
     // trip.
     if (AIndex != Pager->currentIndex())
         SendLoadsAhead(AIndex);
-    // The menu folds first: the page is drawn without it while its tables load.
+    // The menu folds before the page is shown: the page is drawn without it while its tables load.
     MenueMain->HideMaster();
     // The entry of a page whose data could not be loaded loads it again.
     if (AIndex == Pager->currentIndex() && P_LoadFailed->isVisible())
