@@ -163,30 +163,45 @@ void waitForLoad(QSignalSpy& ALoaded)
     waitUntil([&] { return !ALoaded.isEmpty(); });
 }
 
-// The reference of a login: a bare, already made browser loading the home page's news.
-QList<double> bareNewsLoads(int ARounds)
+// The reference of a login: a bare, already made browser in a window of its own, loading the home page's
+// news. It loads in each round, after the login, so that a login's ratio is taken against the same
+// stretch of the machine; its window is shown only then, and it starts from an empty page each time.
+class TBareNews
 {
-    QWidget window;
-    window.resize(1200, 800);
-    const QUrl server(DownloadServer::Address());
-    std::unique_ptr<INewsBrowser> browser(CreateNewsBrowser(server.userName(), server.password(), &window));
-    window.show();
-    auto* view = browser->Widget()->findChild<QWebEngineView*>();
-    QUrl news = server;
-    news.setPath(QStringLiteral("/News/ZQP/HTML/ZQP.html"));
-    QList<double> loads;
-    for (int round = 0; round <= ARounds; ++round) {
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        const double time = Milliseconds([&] {
-            browser->Load(round % 2 ? news : QUrl(QStringLiteral("about:blank")));
-            waitForLoad(loaded);
-        });
-        if (round % 2)
-            loads << time;
-        settle();
+public:
+    TBareNews()
+    {
+        FWindow.resize(1200, 800);
+        const QUrl server(DownloadServer::Address());
+        FBrowser.reset(CreateNewsBrowser(server.userName(), server.password(), &FWindow));
+        FView = FBrowser->Widget()->findChild<QWebEngineView*>();
+        FNews = server;
+        FNews.setPath(QStringLiteral("/News/ZQP/HTML/ZQP.html"));
     }
-    return loads;
-}
+
+    double Load()
+    {
+        FWindow.show();
+        LoadAndWait(QUrl(QStringLiteral("about:blank")));
+        settle();
+        const double time = Milliseconds([&] { LoadAndWait(FNews); });
+        FWindow.hide();
+        return time;
+    }
+
+private:
+    void LoadAndWait(const QUrl& AAddress)
+    {
+        QSignalSpy loaded(FView, &QWebEngineView::loadFinished);
+        FBrowser->Load(AAddress);
+        waitForLoad(loaded);
+    }
+
+    QWidget FWindow;
+    std::unique_ptr<INewsBrowser> FBrowser;
+    QWebEngineView* FView = nullptr;
+    QUrl FNews;
+};
 
 void measure(const TServerFixture& AServer, int ADelay, int ARounds)
 {
@@ -221,6 +236,10 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     };
 
     TFigures login, loginToNews;
+    QList<double> bareNews;
+    std::optional<TBareNews> bareBrowser;
+    if (ADelay == 0)
+        bareBrowser.emplace();
     std::map<int, TFigures> switches;
     for (int round = 0; round < ARounds; ++round) {
         TMainWindowHarness main(AServer);
@@ -248,6 +267,8 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
             waitForLoad(*newsLoaded);
             loginToNews.times << clock.nsecsElapsed() / 1e6;
         }
+        if (bareBrowser)
+            bareNews << bareBrowser->Load();
         login.requests = main.ServCon().RestCon().RequestCount() - before;
         login.roundTrips = takeRoundTrips();
         for (const TPage& page : Pages) {
@@ -270,8 +291,7 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     reportPhases(bareSplit);
     report("login to home page", login, loads, proxy.has_value());
     reportPhases(login.phases);
-    if (!loginToNews.times.isEmpty() && ADelay == 0) {
-        const QList<double> bareNews = bareNewsLoads(ARounds);
+    if (!loginToNews.times.isEmpty() && !bareNews.isEmpty()) {
         std::printf("against a bare, already made browser loading the news: %.1f ms\n", Median(bareNews));
         report("login to home page", login, bareNews, false);
         report("login to news shown", loginToNews, bareNews, false);
