@@ -14,8 +14,8 @@ public:
     virtual ~INewsBrowser() = default;
 
     virtual QWidget* Widget() = 0;
-    // Starts the engine's page for the site of AServer with an empty document and no request, so that the
-    // first Load costs the news and not the making of the page and its renderer.
+    // Starts the engine's page for the site of AServer with a document of its own that shows nothing, and
+    // no request, so that the first Load costs the news and not the making of the page and its renderer.
     virtual void Prepare(const QUrl& AServer) = 0;
     // Loads the address without cache, sending the credentials given when the browser was made with every
     // request to the address's server (and answering its challenge with them).

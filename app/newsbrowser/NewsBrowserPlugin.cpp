@@ -92,7 +92,8 @@ public:
     QWidget* Widget() override { return this; }
     void Prepare(const QUrl& AServer) override
     {
-        FView->setHtml(QString(), AServer.adjusted(QUrl::RemoveUserInfo).resolved(QUrl("/")));
+        FView->setHtml(QLatin1String(WarmUpDocument),
+                       AServer.adjusted(QUrl::RemoveUserInfo).resolved(QUrl("/")));
         ShowOutOfSight();
     }
     void Load(const QUrl& AAddress) override
@@ -105,11 +106,18 @@ public:
     QUrl Address() const override { return FLoaded ? FView->url() : QUrl(); }
 
 private:
+    // Text laid out but never drawn, read out or selectable: the renderer loads its fonts and warms its
+    // layout on it, work the first news would otherwise do while the user waits for it.
+    static constexpr const char* WarmUpDocument =
+        "<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\"></head>"
+        "<body style=\"visibility:hidden;font-family:sans-serif\"><h1>Neuigkeiten</h1>"
+        "<ul><li><b>Version</b> für die Praxis</li></ul></body></html>";
+
     // The engine sets up the drawing of a view (its compositor and surfaces) when the view is first shown,
     // which made the first news take about 10 ms longer than later ones. The view is shown once in a window
-    // that never reaches the screen, at the size of the program's window, until its empty document is
-    // there; then it comes back. Only where it draws in software: a view drawn with GL is
-    // bound to the window it was first shown in.
+    // that never reaches the screen, at the size of the program's window, until its document is there;
+    // then it comes back. Only where it draws in software: a view drawn with GL is bound to the window it
+    // was first shown in.
     void ShowOutOfSight()
     {
         if (!FDrawsInSoftware || FStage || isVisible())

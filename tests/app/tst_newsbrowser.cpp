@@ -182,6 +182,31 @@ private slots:
         QTRY_COMPARE(news.view->grab().toImage().pixelColor(middle), QColor(0x22, 0xaa, 0x66));
     }
 
+    // What a browser made ahead lays out before the first news is for its engine only: shown before any
+    // news, it draws a blank page and has no text to read out or select.
+    void aPreparedBrowserShowsNothingOfItsOwn()
+    {
+        TBrowserOfTheServer news;
+        news.browser->Prepare(news.News().resolved(QUrl(QStringLiteral("/"))));
+        QVERIFY(news.loaded.wait(60000));
+        news.window.resize(800, 600);
+        news.browser->Widget()->resize(news.window.size());
+        news.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&news.window));
+        QString text = QStringLiteral("(none yet)");
+        news.view->page()->toPlainText([&text](const QString& AText) { text = AText; });
+        QTRY_COMPARE(text.trimmed(), QString());
+        const auto blank = [&] {
+            const QImage shown = news.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != qRgb(255, 255, 255))
+                        return false;
+            return !shown.isNull();
+        };
+        QTRY_VERIFY(blank());
+    }
+
     // News asked for while the view is still shown out of sight (a login at once) are loaded in the
     // browser's own window.
     void newsAskedForAtOnceLoadInTheBrowser()
