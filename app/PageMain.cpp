@@ -359,6 +359,8 @@ void TFPageMain::BT_ReloadClick()
 {
     if (!FCurrentFrame)
         return;
+    // The tables are asked for again first: the page lets go of them during their round trip.
+    SendLoadsAhead(Pager->currentIndex());
     FrameClose();
     FServCon.ResetFunctions();
     LoadFramePage();

@@ -457,6 +457,26 @@ private slots:
         QVERIFY(FServCon->Table(ZQParams::TableCustomer).RecordCount() > 0);
     }
 
+    // A reload asks for the page's tables before the page lets go of the ones it shows, each once.
+    void aReloadAsksForThePagesTablesBeforeItLetsGoOfThem()
+    {
+        showWindow();
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        clickMenuEntry(TFPageMain::P3_Costumers);
+        auto* customers =
+            FWindow->findChild<TFCustomer*>()->findChild<TBindSource*>(QStringLiteral("Customer"));
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        qint64 askedWhenLetGo = -1;
+        connect(customers, &TBindSource::DataSetChanged, this, [&] {
+            if (!customers->DataSet() && askedWhenLetGo < 0)
+                askedWhenLetGo = FServCon->RestCon().RequestCount() - sent;
+        });
+        QTest::keyClick(FWindow.get(), Qt::Key_F5);
+        QCOMPARE(askedWhenLetGo, 3);
+        QCOMPARE(FServCon->RestCon().RequestCount() - sent, 3);
+        QVERIFY(customers->DataSet() && customers->DataSet()->RecordCount() > 0);
+    }
+
     void homePageShowsTheOrganisationsSoftwareAndNews()
     {
         showWindow();
