@@ -56,27 +56,30 @@ THomePage::~THomePage()
     DestroyBrowser();
 }
 
-QList<TTableLoad> THomePage::LoadsAhead()
+QList<TTableLoad> THomePage::ShowLoads() const
 {
-    FLoadedAhead = SoftwareQuery();
-    return {{ZQParams::TableSoftware, FLoadedAhead, {}}};
+    return {{ZQParams::TableSoftware,
+             QStringLiteral("Select * From software s, conorgasoftware os where s.id=os.software_id and "
+                            "os.orga_id=") +
+                 FServCon.OrgaID(),
+             {}}};
 }
 
-QString THomePage::SoftwareQuery() const
+QList<TTableLoad> THomePage::LoadsAhead()
 {
-    return QStringLiteral("Select * From software s, conorgasoftware os where s.id=os.software_id and "
-                          "os.orga_id=") +
-           FServCon.OrgaID();
+    const QList<TTableLoad> loads = ShowLoads();
+    FLoadedAhead = loads.first().sql;
+    return loads;
 }
 
 void THomePage::Enter()
 {
     TDataTable& software = FServCon.Table(ZQParams::TableSoftware);
     Software->SetDataSet(&software);
-    const QString query = SoftwareQuery();
-    // Asked for with the login, for this organisation: not asked for again.
-    if (std::exchange(FLoadedAhead, QString()) != query || !software.Active())
-        FServCon.getOneTable(ZQParams::TableSoftware, query, QString());
+    const QList<TTableLoad> loads = ShowLoads();
+    // Loaded with the login, for this organisation: not asked for again.
+    if (std::exchange(FLoadedAhead, QString()) != loads.first().sql || !software.Active())
+        FServCon.getTables(loads);
     software.AfterScroll = [this](TDataTable&) {
         LoadNews();
     };

@@ -28,8 +28,9 @@ public:
 
     // Binds the software list, loads the organisation's software and shows the first one's news.
     void Enter();
-    // The page's loads for the organisation worked for, to be asked for ahead (with the login): the next
-    // Enter takes them instead of asking again.
+    // The loads Enter asks for: the software of the organisation worked for.
+    QList<TTableLoad> ShowLoads() const;
+    // The same loads, asked for with the login: the next Enter takes their tables instead of asking again.
     QList<TTableLoad> LoadsAhead();
     // Closes and unbinds the software list; true when it was bound.
     bool Leave();
@@ -45,7 +46,6 @@ public:
 
 private:
     void CreateBrowser();
-    QString SoftwareQuery() const;
 
     TFServCon& FServCon;
     const TMyProxyConf& FProxy;

@@ -408,10 +408,10 @@ void TFPageMain::MenuEntryClick(int AIndex)
 
 void TFPageMain::SendLoadsAhead(int APage)
 {
-    if (!FConnected || !PageTable()[APage].makeFrame)
+    if (!FConnected || (APage != P1_Home && !PageTable()[APage].makeFrame))
         return;
     try {
-        FServCon.SendAhead(Frame(APage)->ShowLoads());
+        FServCon.SendAhead(APage == P1_Home ? FHomePage->ShowLoads() : Frame(APage)->ShowLoads());
     } catch (const EZQError&) {
         // The page's own load meets it again and tells it.
     }
@@ -530,6 +530,9 @@ void TFPageMain::Button1Click()
         return;
     }
     FServCon.SetOrgaID(orgas->Value(QStringLiteral("id")).toString());
+    // A work page gives way to the home page, whose software is asked for while the work page closes.
+    if (Pager->currentIndex() != P1_Home)
+        SendLoadsAhead(P1_Home);
     Pager->setCurrentIndex(P1_Home);
     MenueOrga->HideMaster();
     ShowWindowTitle();

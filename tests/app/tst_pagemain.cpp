@@ -457,6 +457,41 @@ private slots:
         QVERIFY(FServCon->Table(ZQParams::TableCustomer).RecordCount() > 0);
     }
 
+    // Going home from a work page, by the menu or by changing the organisation there, asks for the home
+    // page's software before the work page lets go of its tables, once.
+    void theHomePagesSoftwareIsAskedForBeforeTheWorkPageCloses_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("organisation"); // chosen on the work page instead of the menu entry
+        QTest::newRow("menu") << "admin@ps-nord.de" << QString();
+        QTest::newRow("organisation changed") << "installer@zq-software.de"
+                                              << "MediPartner Süd";
+    }
+
+    void theHomePagesSoftwareIsAskedForBeforeTheWorkPageCloses()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, organisation);
+        showWindow();
+        logIn(user);
+        clickMenuEntry(TFPageMain::P2_Downloads);
+        const qint64 sent = FServCon->RestCon().RequestCount();
+        qint64 askedWhenClosed = -1;
+        for (TBindSource* source : child<QWidget>("P2_Downloads")->findChildren<TBindSource*>())
+            connect(source, &TBindSource::DataSetChanged, this, [&, source] {
+                if (!source->DataSet() && askedWhenClosed < 0)
+                    askedWhenClosed = FServCon->RestCon().RequestCount() - sent;
+            });
+        if (organisation.isEmpty())
+            clickMenuEntry(TFPageMain::P1_Home);
+        else
+            chooseOrganisation(organisation);
+        QCOMPARE(currentPage(), QStringLiteral("P1_Home"));
+        QCOMPARE(askedWhenClosed, 1);
+        QCOMPARE(FServCon->RestCon().RequestCount() - sent, 1);
+        QVERIFY(!softwareShown().isEmpty());
+    }
+
     // A reload asks for the page's tables before the page lets go of the ones it shows, each once.
     void aReloadAsksForThePagesTablesBeforeItLetsGoOfThem()
     {
