@@ -1,8 +1,8 @@
 // Page switches as a user meets them: on a real display (xcb under an Xvfb of its own, unless --offscreen)
 // and over a link to the server that holds every piece of data D ms each way (a delay proxy on loopback).
-// For each D: the login from the click to the home page, and a switch from the home page to each page,
-// timed from the click on the menu entry until the page is drawn (the menu is opened before); beside them
-// one bare load of the organisation's customers at the same D, in the same run. Reports medians, their
+// For each D: the login from the click to the home page, and a switch from the home page to each page and
+// back, timed from the click on the menu entry until the page is drawn (the menu is opened before); beside
+// them one bare load of the organisation's customers at the same D, in the same run. Reports medians, their
 // ratio to the bare load, the requests of each switch and, over the delay proxy, its round trips, and how
 // each splits at its waits for the server: before the first wait, in the waits, after the last answer.
 // At D = 0 also the login until the home page and until the news are shown, against a bare, already made
@@ -241,6 +241,7 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     if (ADelay == 0)
         bareBrowser.emplace();
     std::map<int, TFigures> switches;
+    TFigures backHome; // from each page in turn
     for (int round = 0; round < ARounds; ++round) {
         TMainWindowHarness main(AServer);
         aim(main.ServCon().RestCon());
@@ -271,21 +272,22 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
             bareNews << bareBrowser->Load();
         login.requests = main.ServCon().RestCon().RequestCount() - before;
         login.roundTrips = takeRoundTrips();
-        for (const TPage& page : Pages) {
-            main.OpenPage(TFPageMain::P1_Home);
+        // From the home page to each page and back, each switch after the machine has settled.
+        const auto timeSwitch = [&](int APage, TFigures& AFigures) {
             settle();
             main.OpenMenu();
             QCoreApplication::processEvents(); // the menu is drawn before the click on its entry
             takeRoundTrips();
             const qint64 sent = main.ServCon().RestCon().RequestCount();
-            TFigures& figures = switches[page.index];
-            figures.times << elapsedMilliseconds([&] { main.ChooseMenuEntry(page.index); },
-                                                 pager->widget(page.index), &main.ServCon().RestCon(),
-                                                 &figures.phases);
-            figures.requests = main.ServCon().RestCon().RequestCount() - sent;
-            figures.roundTrips = takeRoundTrips();
+            AFigures.times << elapsedMilliseconds([&] { main.ChooseMenuEntry(APage); }, pager->widget(APage),
+                                                  &main.ServCon().RestCon(), &AFigures.phases);
+            AFigures.requests = main.ServCon().RestCon().RequestCount() - sent;
+            AFigures.roundTrips = takeRoundTrips();
+        };
+        for (const TPage& page : Pages) {
+            timeSwitch(page.index, switches[page.index]);
+            timeSwitch(TFPageMain::P1_Home, backHome);
         }
-        main.OpenPage(TFPageMain::P1_Home); // the next login starts on the home page
     }
     std::printf("D = %d ms each way: bare load of 10,005 customers %.1f ms\n", ADelay, Median(loads));
     reportPhases(bareSplit);
@@ -301,6 +303,12 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
                proxy.has_value());
         reportPhases(switches[page.index].phases);
     }
+    QList<double> bareOfEachReturn; // the returns of a round, each against its round's bare load
+    for (const double load : loads)
+        for ([[maybe_unused]] const TPage& page : Pages)
+            bareOfEachReturn << load;
+    report("back to the home page", backHome, bareOfEachReturn, proxy.has_value());
+    reportPhases(backHome.phases);
 }
 
 } // namespace
