@@ -92,7 +92,7 @@ public:
     QWidget* Widget() override { return this; }
     void Prepare(const QUrl& AServer) override
     {
-        FView->setHtml(QLatin1String(WarmUpDocument),
+        FView->setHtml(QString::fromUtf8(WarmUpDocument),
                        AServer.adjusted(QUrl::RemoveUserInfo).resolved(QUrl("/")));
         ShowOutOfSight();
     }
