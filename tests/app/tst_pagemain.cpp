@@ -477,8 +477,9 @@ private slots:
         clickMenuEntry(TFPageMain::P2_Downloads);
         const qint64 sent = FServCon->RestCon().RequestCount();
         qint64 askedWhenClosed = -1;
+        const QObject watching; // the watch ends with the test, not with the window
         for (TBindSource* source : child<QWidget>("P2_Downloads")->findChildren<TBindSource*>())
-            connect(source, &TBindSource::DataSetChanged, this, [&, source] {
+            connect(source, &TBindSource::DataSetChanged, &watching, [&, source] {
                 if (!source->DataSet() && askedWhenClosed < 0)
                     askedWhenClosed = FServCon->RestCon().RequestCount() - sent;
             });
@@ -502,7 +503,8 @@ private slots:
             FWindow->findChild<TFCustomer*>()->findChild<TBindSource*>(QStringLiteral("Customer"));
         const qint64 sent = FServCon->RestCon().RequestCount();
         qint64 askedWhenLetGo = -1;
-        connect(customers, &TBindSource::DataSetChanged, this, [&] {
+        const QObject watching; // the watch ends with the test, not with the window
+        connect(customers, &TBindSource::DataSetChanged, &watching, [&] {
             if (!customers->DataSet() && askedWhenLetGo < 0)
                 askedWhenLetGo = FServCon->RestCon().RequestCount() - sent;
         });
