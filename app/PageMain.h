@@ -88,7 +88,7 @@ private:
     // Makes the work areas from page AFrom on that are not made yet, one per turn of the event loop: the
     // user's typing waits for one page's making at most.
     void MakeFramesAhead(int AFrom);
-    // Asks for the tables the page loads when it is shown, before its showing (see
+    // Asks for the tables the page loads when it is shown, before the program shows or reloads it (see
     // TRestConnection::SendAhead).
     void SendLoadsAhead(int APage);
     void FrameStart();

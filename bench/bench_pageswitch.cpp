@@ -305,8 +305,7 @@ void measure(const TServerFixture& AServer, int ADelay, int ARounds)
     }
     QList<double> bareOfEachReturn; // the returns of a round, each against its round's bare load
     for (const double load : loads)
-        for ([[maybe_unused]] const TPage& page : Pages)
-            bareOfEachReturn << load;
+        bareOfEachReturn << QList<double>(std::size(Pages), load);
     report("back to the home page", backHome, bareOfEachReturn, proxy.has_value());
     reportPhases(backHome.phases);
 }
