@@ -471,8 +471,13 @@ void TFPageMain::SetConnected(bool AConnected)
     // A stored index beyond the menu cannot come from this program; it opens no page.
     if (lastPage >= 0 && lastPage < PageCount)
         MenuEntryClick(lastPage);
-    L_Main->show();
+    // The login bar goes first: the main area shown beside it would be laid out again once it went, and
+    // the news view draws itself whole at every size it takes.
     P_Login->hide();
+    L_Main->show();
+    // The keyboard goes on to the main area, as from any control that leaves a shown window.
+    if (P_Login->isAncestorOf(focusWidget()))
+        focusNextChild();
     if (Pager->currentIndex() == P1_Home)
         PagerChange();
     ShowWindowTitle();

@@ -356,6 +356,26 @@ private slots:
         QCOMPARE(FServCon->ServerLoginName(), QStringLiteral("Nora Nord"));
     }
 
+    // The news view draws itself whole at every size it takes: the login gives it its size once. The
+    // keyboard goes on from the login bar to the main area.
+    void theLoginLaysTheMainAreaOutOnce()
+    {
+        showWindow();
+        QTRY_VERIFY(FWindow->findChild<QWidget*>(QStringLiteral("WebBrowser1")));
+        int resizes = 0;
+        const TEventHook hook(child<QWidget>("WebBrowser1"), QEvent::Resize, [&] { ++resizes; });
+        FWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+        child<QLineEdit>("E_Pass")->setFocus();
+        child<QLineEdit>("E_EMail")->setText(QStringLiteral("admin@ps-nord.de"));
+        child<QLineEdit>("E_Pass")->setText(QLatin1String(TServerFixture::DemoPassword));
+        QTest::keyClick(child<QLineEdit>("E_Pass"), Qt::Key_Return);
+        QVERIFY(child<QWidget>("L_Main")->isVisible());
+        QCoreApplication::sendPostedEvents(); // a layout asked for by the login
+        QCOMPARE(resizes, 1);
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>("MasterButton"));
+    }
+
     // The browser engine is made while the user logs in, not after his click.
     void theNewsBrowserIsMadeWhileTheLoginBarIsShown()
     {
