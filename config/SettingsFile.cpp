@@ -1,10 +1,10 @@
 #include "config/SettingsFile.h"
 
+#include "util/CheckedFile.h"
 #include "util/ZQError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -54,14 +54,11 @@ QString read(const QString& APath)
 
 void write(const QString& APath, const QString& AText, const QString& AWhat)
 {
-    const QByteArray content = AText.toUtf8();
-    QSaveFile file(APath);
     // The files hold passwords: the owner's alone, before a byte is written, whatever mode an older copy had.
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(content) != content.size() || !file.commit())
-        throw EZQError(QStringLiteral("%1 \"%2\" kann nicht gespeichert werden: %3")
-                           .arg(AWhat, APath, file.errorString()));
+    const QString failure = ReplaceFileContent(APath, AText.toUtf8(), 0600, true);
+    if (!failure.isEmpty())
+        throw EZQError(
+            QStringLiteral("%1 \"%2\" kann nicht gespeichert werden: %3").arg(AWhat, APath, failure));
 }
 
 } // namespace SettingsFile

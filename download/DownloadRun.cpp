@@ -3,6 +3,7 @@
 #include "config/EnvironmentProxy.h"
 #include "download/DownloadServer.h"
 #include "download/TransferErrorText.h"
+#include "util/CheckedFile.h"
 #include "util/Log.h"
 #include "util/SystemTools.h"
 #include "util/ZQError.h"
@@ -281,7 +282,8 @@ TDownloadRun::TResponse TDownloadRun::Outcome(const QNetworkReply& AReply, const
         bool known = false;
         const qint64 length = AReply.rawHeader("Content-Length").toLongLong(&known);
         response.contentLength = known ? length : -1;
-        if (response.status >= 400) {
+        // Only a 200 carries the file: a redirect without a target, a 204 or a 300 carry none.
+        if (response.status >= 400 || (AVerb == "GET" && response.status != 200)) {
             AddError(QStringLiteral("%1: %2").arg(
                 file, TransferErrorText::OfStatus(response.status, response.reason)));
         } else if (AVerb == "GET" && response.contentLength >= 0 &&
@@ -311,8 +313,8 @@ qint64 TDownloadRun::ProbeSize(const QString& AURL)
 void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString& ATemporaryPath,
                                const QString& AFinalPath, qint64 AMaxBytes)
 {
-    QFile temporary(ATemporaryPath);
-    if (!temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    TCheckedFile temporary;
+    if (!temporary.Create(ATemporaryPath)) {
         // The folder the user chose, not the name of the file written first.
         const QString folder = QDir::toNativeSeparators(QFileInfo(AFinalPath).absolutePath());
         if (!QFileInfo(AFinalPath).absoluteDir().exists())
@@ -326,21 +328,29 @@ void TDownloadRun::TransferOne(const QString& AURL, qint64 ASize, const QString&
     QElapsedTimer transfer;
     transfer.start();
     const TResponse response = Request("GET", AURL, &temporary, ASize, AMaxBytes);
-    const qint64 stored = temporary.size();
+    const qint64 stored = temporary.Written();
+    // Only a file the disk holds whole may replace the target: a close may still refuse the last bytes (a
+    // network file system). Not synced: that would hold the window for seconds on a file of hundreds of
+    // MiB.
+    if (FErrors.size() == errorsBefore && response.transported && !temporary.Finish(false))
+        AddError(QStringLiteral("%1: Im Ordner \"%2\" kann nicht geschrieben werden: %3")
+                     .arg(QFileInfo(AFinalPath).fileName(),
+                          QDir::toNativeSeparators(QFileInfo(AFinalPath).absolutePath()),
+                          temporary.errorString()));
     temporary.close();
     qCInfo(zqDownload).noquote() << "GET" << LoggedUrl(AURL) << response.status << stored << "bytes"
                                  << transfer.elapsed() << "ms";
 
-    // The answer itself decides whether the file is whole: its Content-Length, or the end of its chunked
-    // body; the size probed before only scales the bars (a file may change in between, a server may not
-    // announce a size).
-    const bool complete = response.transported && response.status < 400 && FErrors.size() == errorsBefore;
+    // The answer itself decides whether the file is whole: a 200 with its Content-Length, or the end of its
+    // chunked body, all of it stored; the size probed before only scales the bars (a file may change in
+    // between, a server may not announce a size).
+    const bool complete = response.transported && response.status == 200 && FErrors.size() == errorsBefore;
     Log(complete ? QStringLiteral("Download erfolgreich abgeschlossen")
                  : QStringLiteral("Download fehlerhaft"));
     FRunDone += std::clamp<qint64>(stored, 0, ASize);
 
     if (!complete) {
-        temporary.remove();
+        QFile::remove(ATemporaryPath);
         return;
     }
     // One step that replaces the target: it is never missing and never half written.
@@ -414,7 +424,7 @@ QString TDownloadRun::GetText(const QString& AURL)
     body.open(QIODevice::WriteOnly);
     const qsizetype errorsBefore = FErrors.size();
     const TResponse response = Request("GET", AURL, &body, 0, MaxTextBytes);
-    if (!response.transported || response.status >= 400 || FErrors.size() > errorsBefore)
+    if (!response.transported || response.status != 200 || FErrors.size() > errorsBefore)
         return {};
     // The character set the server declares; UTF-8 when it declares none or one unknown here.
     const QByteArray type = response.contentType.toLower();

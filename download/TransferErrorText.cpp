@@ -31,6 +31,12 @@ QString OfTransport(QNetworkReply::NetworkError AError, const QString& ATechnica
     case QNetworkReply::ProxyAuthenticationRequiredError:
         reason = QStringLiteral("Der Proxy-Server hat die Anmeldung abgelehnt");
         break;
+    case QNetworkReply::InsecureRedirectError:
+        reason = QStringLiteral("Der Server hat auf eine unverschlüsselte Adresse umgeleitet");
+        break;
+    case QNetworkReply::TooManyRedirectsError:
+        reason = QStringLiteral("Der Server hat zu oft umgeleitet");
+        break;
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         reason = QStringLiteral("Das Netzwerk ist nicht verfügbar");
@@ -39,7 +45,7 @@ QString OfTransport(QNetworkReply::NetworkError AError, const QString& ATechnica
         reason = QStringLiteral("Die Übertragung ist fehlgeschlagen");
         break;
     }
-    return QStringLiteral("%1 (%2)").arg(reason, ATechnical);
+    return ATechnical.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, ATechnical);
 }
 
 QString OfStatus(int AStatus, const QString& AReason)
@@ -51,6 +57,8 @@ QString OfStatus(int AStatus, const QString& AReason)
         reason = QStringLiteral("Die Datei gibt es auf dem Server nicht");
     else if (AStatus >= 500)
         reason = QStringLiteral("Der Server hat einen Fehler gemeldet");
+    else if (AStatus < 400)
+        reason = QStringLiteral("Der Server hat keine Datei geliefert");
     else
         reason = QStringLiteral("Der Server hat die Anfrage abgelehnt");
     const QString technical = AReason.isEmpty() ? QStringLiteral("HTTP %1").arg(AStatus)

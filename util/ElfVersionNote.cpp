@@ -150,9 +150,11 @@ void write(const QString& APath, const TFileVersion& AVersion)
     for (int i = 0; i < 4; ++i)
         writeNumber(image.data() + at + 2 * i, numbers[i], elf.bigEndian());
 
-    // QSaveFile gives the replacement the mode of the file it replaces.
+    // QSaveFile gives the replacement the mode of the file it replaces; unbuffered, a full disk fails the
+    // write instead of a flush that commit() would not report.
     QSaveFile target(APath);
-    if (!target.open(QIODevice::WriteOnly) || target.write(image) != image.size() || !target.commit())
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || target.write(image) != image.size() ||
+        !target.commit())
         throw EZQError(QStringLiteral("Cannot write \"%1\": %2").arg(APath, target.errorString()));
 }
 

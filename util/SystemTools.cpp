@@ -6,9 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUuid>
-#include <filesystem>
 
 QString SystemTools::GetExePath()
 {
@@ -65,23 +63,6 @@ QString GetFileSha256(const QString& APath)
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         return QString();
     return QString::fromLatin1(hash.result().toHex());
-}
-
-bool ReplaceFileUnsynced(const QString& APath, const QByteArray& AContent)
-{
-    const QFileDevice::Permissions mode = QFileInfo::exists(APath)
-                                              ? QFile::permissions(APath)
-                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QTemporaryFile temporary(APath + QStringLiteral(".XXXXXX"));
-    if (!temporary.open() || temporary.write(AContent) != AContent.size() || !temporary.flush() ||
-        !temporary.setPermissions(mode))
-        return false;
-    temporary.close();
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temporary.fileName()).constData(),
-                            QFile::encodeName(APath).constData(), error);
-    return !error;
 }
 
 QString GetLocalComputerName()

@@ -34,11 +34,5 @@ qint64 GetFileByteSize(const QString& APath);
 // The SHA-256 of the file's content in lower-case hexadecimal; empty when the file cannot be read.
 QString GetFileSha256(const QString& APath);
 
-// Replaces the file at APath by AContent: a temporary file beside it, renamed over it, so that a reader
-// never finds it half written, but without waiting for the disk to have it (a record that a crash may lose,
-// written at every start). The file keeps its mode; a new one is readable by all. False when it could not
-// be written.
-bool ReplaceFileUnsynced(const QString& APath, const QByteArray& AContent);
-
 // The computer's name; empty when it cannot be read.
 QString GetLocalComputerName();

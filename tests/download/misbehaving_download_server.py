@@ -10,6 +10,10 @@ port, prints "port N" and answers until it is killed. Each path is one way of an
   /echo-auth    GET answers with the request's Authorization header, or "none"
   /redirect-here       GET redirects to /echo-auth on the same server
   /redirect-elsewhere  GET redirects to /echo-auth on a second listener at 127.0.0.2 (another server)
+  /no-content   GET answers 204 without a body
+  /choices      GET answers 300 with a body of 1,000 bytes
+  /nowhere      GET answers 302 without Location, with a body of 1,000 bytes
+  /loop         GET redirects to itself
 It prints "port N" for 127.0.0.1 and "other M" for the listener on 127.0.0.2.
 """
 import http.server
@@ -75,6 +79,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.redirect("/echo-auth")
         elif self.path == "/redirect-elsewhere":
             self.redirect("http://127.0.0.2:%d/echo-auth" % OTHER_PORT)
+        elif self.path == "/no-content":
+            self.send_response(204)
+            self.end_headers()
+        elif self.path in ("/choices", "/nowhere"):
+            self.send_response(300 if self.path == "/choices" else 302)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(body(1000))
+        elif self.path == "/loop":
+            self.redirect("/loop")
         elif self.path == "/no-length":
             self.chunked(body(300000), True)
         elif self.path == "/cut-chunked":

@@ -216,7 +216,8 @@ private slots:
 
     // The answer itself decides whether a file is whole, not the size probed before it: a server that
     // announces no size, or a file that changed between probe and transfer, is a success; a body cut short
-    // is a failure with its reason, the old file stays, and zqtool ends with status 1.
+    // or an answer other than 200 is a failure with its reason, the old file stays, and zqtool ends with
+    // status 1.
     void theAnswerDecidesCompleteness_data()
     {
         QTest::addColumn<QString>("path");
@@ -226,6 +227,11 @@ private slots:
         QTest::newRow("shrunk since the probe") << "/shrunk" << 1000;
         QTest::newRow("body shorter than announced") << "/short" << -1;
         QTest::newRow("chunked body cut") << "/cut-chunked" << -1;
+        // Only a 200 carries the file.
+        QTest::newRow("204 without a body") << "/no-content" << -1;
+        QTest::newRow("300 with a body") << "/choices" << -1;
+        QTest::newRow("302 without a target") << "/nowhere" << -1;
+        QTest::newRow("redirect loop") << "/loop" << -1;
     }
 
     void theAnswerDecidesCompleteness()

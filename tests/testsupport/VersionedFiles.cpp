@@ -31,6 +31,12 @@ void WriteTextFile(const QString& APath, const QByteArray& AContent)
         qFatal("cannot write %s", qPrintable(APath));
 }
 
+QByteArray ReadTextFile(const QString& APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 Minisign::TSecretKey DemoUpdateKey()
 {
     QFile key(QStringLiteral(ZQ_DEMO_UPDATE_KEY));

@@ -10,6 +10,8 @@ void WriteVersionedCopy(const QString& ASource, const QString& ATarget, const QS
 
 // A text file at APath: a file without a version.
 void WriteTextFile(const QString& APath, const QByteArray& AContent = "kein Programm\n");
+// The content of the file at APath; "<missing>" when it cannot be read.
+QByteArray ReadTextFile(const QString& APath);
 
 // Signs the file at APath as the maker does, with the demo update key, for AProgram and the comment
 // ATrustedComment (by default the one for AProgram and the file's own version): writes APath + ".minisig".

@@ -1,3 +1,4 @@
+#include "util/CheckedFile.h"
 #include "util/MyTools.h"
 #include "util/OwnEnvironment.h"
 #include "util/SystemTools.h"
@@ -121,20 +122,24 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ZQConnect.inf"));
         constexpr int modeBits = 0x7077; // owner, group and others, not the running user's
-        QVERIFY(ReplaceFileUnsynced(path, "first"));
+        QVERIFY(ReplaceFileContent(path, "first", std::nullopt, false).isEmpty());
         QCOMPARE(QFile::permissions(path) & modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QVERIFY(ReplaceFileUnsynced(path, "second, longer"));
+        QVERIFY(ReplaceFileContent(path, "second, longer", std::nullopt, false).isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("second, longer"));
         QCOMPARE(QFile::permissions(path) & modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"ZQConnect.inf"});
 
-        QVERIFY(!ReplaceFileUnsynced(dir.filePath(QStringLiteral("missing/ZQConnect.inf")), "lost"));
+        QCOMPARE(ReplaceFileContent(dir.filePath(QStringLiteral("missing/ZQConnect.inf")), "lost",
+                                    std::nullopt, false),
+                 QStringLiteral("den Ordner gibt es nicht"));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder/inside"))));
-        QVERIFY(!ReplaceFileUnsynced(dir.filePath(QStringLiteral("folder")), "not over a folder"));
+        QCOMPARE(ReplaceFileContent(dir.filePath(QStringLiteral("folder")), "not over a folder", std::nullopt,
+                                    false),
+                 QStringLiteral("an der Stelle der Datei steht ein Ordner"));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder/inside"))).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"ZQConnect.inf"});
     }

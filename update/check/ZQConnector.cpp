@@ -8,6 +8,7 @@
 #include "update/UpdateNames.h"
 #include "update/UpdaterParams.h"
 #include "update/VersionScan.h"
+#include "util/CheckedFile.h"
 #include "util/Log.h"
 #include "util/MyTools.h"
 #include "util/SystemTools.h"
@@ -19,7 +20,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -287,7 +287,7 @@ void TZQConnector::SaveExeinfo()
     NoteRun(ExeBaseName(), TMyToolsEXE::getVersion(FExePath));
     info.FComputername = GetLocalComputerName();
     // Every start writes it before its window shows: it does not wait for the disk (1 to 100 ms here).
-    ReplaceFileUnsynced(path, info.ToJsonText().toUtf8());
+    (void)ReplaceFileContent(path, info.ToJsonText().toUtf8(), std::nullopt, false);
 }
 
 bool TZQConnector::IsFunctionNecessary(const QString& AFunctionShortcode, int AMinutes)
@@ -499,9 +499,11 @@ void TZQConnector::NoteRun(const QString& AProgram, const TFileVersion& AVersion
 {
     if (AVersion <= NewestRun(AProgram))
         return;
-    QSaveFile file(PathStatus() + QStringLiteral("NEWEST_") + AProgram);
-    if (file.open(QIODevice::WriteOnly) && file.write(FormatDottedVersion(AVersion).toLatin1()) >= 0)
-        file.commit();
+    const QString path = PathStatus() + QStringLiteral("NEWEST_") + AProgram;
+    const QString failure =
+        ReplaceFileContent(path, FormatDottedVersion(AVersion).toLatin1(), std::nullopt, true);
+    if (!failure.isEmpty())
+        qCWarning(zqUpdate).noquote() << "cannot note" << path << failure;
 }
 
 void TZQConnector::InstallUpdater(const QString& ASource)
