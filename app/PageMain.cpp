@@ -164,6 +164,7 @@ bool TFPageMain::event(QEvent* AEvent)
     if (AEvent->type() == QEvent::Paint && windowHandle() && windowHandle()->isExposed() &&
         !std::exchange(FAheadAsked, true))
         QTimer::singleShot(0, this, [this] {
+            FConnector.ProgramStarted();
             FServCon.RestCon().ConnectAhead();
             // Not inside a call's wait (a login clicked at once): the home page makes it when it needs it.
             if (FCallUnderWay || !P_Login->isVisible())

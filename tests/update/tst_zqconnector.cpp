@@ -409,6 +409,21 @@ private slots:
         QCOMPARE(handedOver(), expected.isEmpty() ? QString() : FFolder.filePath(expected));
     }
 
+    // The running version counts as run once the program says it has started, not at its check: a version
+    // that ends before its window shows leaves the floor where it was.
+    void theFloorRisesOnlyOnceTheProgramHasStarted()
+    {
+        DownloadServer::SetAddress(closedAddress());
+        auto connector = programOf(QStringLiteral("1.30.0.0"));
+        const QString floor = FFolder.filePath(QStringLiteral("ZQVersions/Status/NEWEST_ZQConnect"));
+        QDir().mkpath(QFileInfo(floor).path());
+        WriteTextFile(floor, "1.20.0.0");
+        QVERIFY(!connector->UpdateAvailable());
+        QCOMPARE(ReadTextFile(floor), QByteArray("1.20.0.0"));
+        connector->ProgramStarted();
+        QCOMPARE(ReadTextFile(floor), QByteArray("1.30.0.0"));
+    }
+
     // A missing updater is not replaced by an older one than this folder had, however genuine.
     void anOlderUpdaterIsNotInstalled()
     {

@@ -284,10 +284,14 @@ void TZQConnector::SaveExeinfo()
     const QDateTime now = QDateTime::currentDateTime();
     info.FLastStarted = QFileInfo::exists(path) ? now : now.addDays(-5);
     info.FVersion = ExeVersion();
-    NoteRun(ExeBaseName(), TMyToolsEXE::getVersion(FExePath));
     info.FComputername = GetLocalComputerName();
     // Every start writes it before its window shows: it does not wait for the disk (1 to 100 ms here).
     (void)ReplaceFileContent(path, info.ToJsonText().toUtf8(), std::nullopt, false);
+}
+
+void TZQConnector::ProgramStarted()
+{
+    NoteRun(ExeBaseName(), TMyToolsEXE::getVersion(FExePath));
 }
 
 bool TZQConnector::IsFunctionNecessary(const QString& AFunctionShortcode, int AMinutes)

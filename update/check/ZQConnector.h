@@ -54,6 +54,9 @@ public:
     bool QuickUpdateAvailable();
     // Writes the program information file; errors are ignored.
     void SaveExeinfo();
+    // The program has shown its window: from now on no version older than it is handed over. Not before:
+    // a version that cannot start leaves the floor where it was, so that the one before it may come back.
+    void ProgramStarted();
     // True when the marker of the function is older than AMinutes or missing, and could be written anew.
     bool IsFunctionNecessary(const QString& AFunctionShortcode, int AMinutes);
 
