@@ -2,6 +2,7 @@
 
 #include "app/BrowserGraphics.h"
 #include "platform/widgets/KeyboardHelp.h"
+#include "platform/widgets/PasswordAccessibility.h"
 #include "util/HandlerGuard.h"
 #include "util/OwnEnvironment.h"
 #include "util/StandardOptions.h"
@@ -43,6 +44,7 @@ TZQApplication::TZQApplication(int& argc, char** argv) : QApplication(BeforeCrea
     setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     HandlerGuard::SetReporter(&TZQApplication::ShowError);
     installEventFilter(new TReturnPressesButtons(this));
+    PasswordAccessibility::Install();
     // The program speaks German, and so do Qt's own buttons and dialogs ("Abbrechen", not "Cancel"), its
     // dates and its numbers, whatever the system's language.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -6,7 +6,7 @@ ZQ_BUILD="$ZQ_ROOT/build"
 
 ZQ_PACKAGES=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
     zlib1g-dev libcrypt-dev libsqlite3-dev sqlite3 openssl libsodium-dev minisign
     qt6-webengine-dev qt6-translations-l10n
     xvfb xauth xdotool libx11-dev libxdamage-dev libgl1-mesa-dri fonts-dejavu-core

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QTest>
@@ -70,6 +71,53 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&FWindow->Window()));
         const QStringList found = faults();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // A reader hears what is typed into the e-mail field, and of the password only as many dots: neither
+    // its text events nor its text carry a character of it.
+    void aPasswordReachesNoReader()
+    {
+        QProcess listener;
+        listener.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(ZQ_TEXT_EVENTS_SCRIPT), QString::number(QCoreApplication::applicationPid())});
+        QVERIFY(listener.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(listener.canReadLine(), 30000);
+        QCOMPARE(listener.readLine().trimmed(), QByteArray("listening"));
+
+        auto* email = FWindow->Child<QLineEdit>(QStringLiteral("E_EMail"));
+        auto* password = FWindow->Child<QLineEdit>(QStringLiteral("E_Pass"));
+        email->clear();
+        password->clear();
+        QTest::mouseClick(email, Qt::LeftButton);
+        QTest::keyClicks(email, QStringLiteral("probe@zq.de"));
+        QTest::mouseClick(password, Qt::LeftButton);
+        QTest::keyClicks(password, QStringLiteral("qwxyz"));
+        QTest::keyClick(password, Qt::Key_Backspace);
+        password->setText(QStringLiteral("qwxyzv"));
+        // The listener asks this process over D-Bus for the password's text: the event loop runs meanwhile.
+        QTest::qWait(500);
+        listener.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.state() == QProcess::NotRunning, 60000);
+        const QString heard = QString::fromUtf8(listener.readAllStandardOutput());
+        QVERIFY2(heard.contains(QStringLiteral("'probe@zq.de'")) || heard.contains(QStringLiteral("'@'")),
+                 qPrintable(QStringLiteral("the reader heard nothing of the e-mail field:\n") + heard));
+        // Each line: "event", type, role, name, text; or "password", name, text. A text is quoted.
+        int passwordLines = 0;
+        for (const QString& line : heard.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(u'\t');
+            if (!(fields.size() == 5 && fields[2] == QLatin1String("password text")) &&
+                fields.first() != QLatin1String("password"))
+                continue;
+            ++passwordLines;
+            const QString text = fields.last().mid(1).chopped(1);
+            QVERIFY2(text.count(password->displayText().left(1)) == text.size() || text.isEmpty(),
+                     qPrintable(QStringLiteral("the reader got the password's characters:\n") + heard));
+        }
+        // Typing, deleting and setting the text are told, masked, and the field gives its text masked.
+        QVERIFY2(passwordLines >= 4, qPrintable(heard));
+        password->clear();
+        email->clear();
     }
 
     void everyPage_data() { TMainWindowHarness::AddEveryPage(); }
