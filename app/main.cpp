@@ -4,6 +4,7 @@
 #include "config/ZQCConfig.h"
 #include "server/ServerConnection.h"
 #include "update/check/ZQConnector.h"
+#include "util/CoreDumps.h"
 #include "util/LogFile.h"
 #include "util/StandardOptions.h"
 
@@ -21,6 +22,7 @@ constexpr char Usage[] = "usage: ZQConnect [--verbose] [--version] [--help]\n"
 
 int main(int argc, char* argv[])
 {
+    ForbidCoreDumps();
     // The options are answered before the window needs a display.
     bool verbose = false;
     if (argc > 1) {

@@ -1,4 +1,5 @@
 #include "tools/zqtool/Commands.h"
+#include "util/CoreDumps.h"
 #include "util/StandardOptions.h"
 #include "util/ZQError.h"
 
@@ -68,6 +69,7 @@ constexpr int ExitFailure = 2;
 
 int main(int argc, char* argv[])
 {
+    ForbidCoreDumps();
     QCoreApplication application(argc, argv);
     QStringList words = application.arguments().mid(1);
     // The command's own options follow it; only the word in its place can be one of the program's.
