@@ -1,5 +1,7 @@
 #include "util/LogFile.h"
 
+#include "util/InertText.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -74,8 +76,10 @@ void EnableProgramCategories(QLoggingCategory* ACategory)
     }
 }
 
-void WriteMessage(QtMsgType AType, const QMessageLogContext& AContext, const QString& AMessage)
+void WriteMessage(QtMsgType AType, const QMessageLogContext& AContext, const QString& AOutsideMessage)
 {
+    // A message may quote what a server or a file said: one record a line, no command for a terminal.
+    const QString message = InertText(AOutsideMessage);
     TLogState& state = State();
     const QLatin1StringView category(AContext.category ? AContext.category : "default");
     // Qt's own debug and information chatter stays out; the program's categories are enabled or not as
@@ -83,7 +87,7 @@ void WriteMessage(QtMsgType AType, const QMessageLogContext& AContext, const QSt
     if ((AType != QtDebugMsg && AType != QtInfoMsg) || IsProgramCategory(AContext.category)) {
         const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
                                 LevelLetter(AType) + ' ' + QByteArray(category.data(), category.size()) +
-                                ": " + AMessage.toUtf8() + '\n';
+                                ": " + message.toUtf8() + '\n';
         const QMutexLocker lock(&state.mutex);
         if (state.file.isOpen()) {
             state.file.write(line);
@@ -93,7 +97,7 @@ void WriteMessage(QtMsgType AType, const QMessageLogContext& AContext, const QSt
         }
     }
     if (state.previous)
-        state.previous(AType, AContext, AMessage);
+        state.previous(AType, AContext, message);
 }
 
 QStringList LinesOf(const QString& APath)

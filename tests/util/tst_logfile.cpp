@@ -46,6 +46,35 @@ private slots:
         QCOMPARE(QFile::permissions(LogFile::Path()) & (QFile::ReadOther | QFile::ReadGroup), 0);
     }
 
+    // What a server or a file says goes in as one record of one line, with no command for a terminal.
+    void outsideTextIsInert_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a forged record") << "OK\n2026-12-16T10:00:00.000 W zq.ui: forged"
+                                         << "OK\\x0a2026-12-16T10:00:00.000 W zq.ui: forged";
+        QTest::newRow("a carriage return") << "Found\rdone"
+                                           << "Found\\x0ddone";
+        QTest::newRow("escape sequences") << "\x1b[2J\x1b]0;title\x07red"
+                                          << "\\x1b[2J\\x1b]0;title\\x07red";
+        QTest::newRow("C1 control and DEL") << QString::fromUtf16(u"a\u009bb\u007fc") << "a\\x9bb\\x7fc";
+        QTest::newRow("a direction override") << QString::fromUtf16(u"exe.\u202Etxt") << "exe.\\u{202e}txt";
+        QTest::newRow("plain umlauts stay") << "Größe über 1 MiB"
+                                            << "Größe über 1 MiB";
+    }
+
+    void outsideTextIsInert()
+    {
+        QFETCH(QString, outside);
+        QFETCH(QString, logged);
+        const qsizetype before = content(LogFile::Path()).size();
+        qCWarning(zqDownload).noquote() << "reason:" << outside;
+        const QString added = QString::fromUtf8(content(LogFile::Path()).mid(before));
+        QCOMPARE(added.count(u'\n'), 1);
+        QVERIFY2(added.endsWith(QStringLiteral(" W zq.download: reason: ") + logged + u'\n'),
+                 qPrintable(added));
+    }
+
     void aLongLogIsKeptInThreeFilesAtMost()
     {
         const QString line(1000, QLatin1Char('x'));

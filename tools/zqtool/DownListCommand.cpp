@@ -3,6 +3,7 @@
 #include "download/DownloadRun.h"
 #include "tools/zqtool/Commands.h"
 #include "tools/zqtool/ToolArgs.h"
+#include "util/InertText.h"
 
 #include <QFile>
 #include <QUrl>
@@ -51,10 +52,12 @@ void downlist(const QStringList& AWords)
         }
         // An address may carry the download server's credentials: they are not printed.
         const QString address = QUrl(file->URL).adjusted(QUrl::RemoveUserInfo).toString();
-        table +=
-            QStringList{file->Filename, file->Version, date(file->ReleaseDate), file->Sha256, address}.join(
-                QLatin1Char('\t')) +
-            QLatin1Char('\n');
+        // The fields are the server's: a tab or a line break in one would forge a column or a line.
+        QStringList fields;
+        for (const QString& field :
+             {file->Filename, file->Version, date(file->ReleaseDate), file->Sha256, address})
+            fields << InertText(field);
+        table += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     writeStandardOutput(table);
 }

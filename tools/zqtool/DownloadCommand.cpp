@@ -2,6 +2,7 @@
 #include "download/DownloadRun.h"
 #include "tools/zqtool/Commands.h"
 #include "tools/zqtool/ToolArgs.h"
+#include "util/InertText.h"
 #include "util/TransferMemory.h"
 
 #include <QDir>
@@ -41,13 +42,18 @@ void download(const QStringList& AWords)
 
     KeepTransferBuffers();
     TDownloadRun run(proxy);
+    // The lines name what the server sent: one line each, no command for the terminal.
     run.OnLog = [](const QString& ALine) {
-        writeStandardOutput(ALine + QLatin1Char('\n'));
+        writeStandardOutput(InertText(ALine) + QLatin1Char('\n'));
         std::fflush(stdout);
     };
     run.ListRun(entries, folder, !asFilename);
-    if (!run.Errors().isEmpty())
-        throw EFailed(QStringLiteral("Fehler:\n") + run.Errors().join(QLatin1Char('\n')));
+    if (!run.Errors().isEmpty()) {
+        QStringList errors;
+        for (const QString& error : run.Errors())
+            errors << InertText(error);
+        throw EFailed(QStringLiteral("Fehler:\n") + errors.join(QLatin1Char('\n')));
+    }
 }
 
 } // namespace ZQToolCommands

@@ -1,5 +1,6 @@
 #include "tools/zqtool/Commands.h"
 #include "util/CoreDumps.h"
+#include "util/InertText.h"
 #include "util/StandardOptions.h"
 #include "util/ZQError.h"
 
@@ -85,7 +86,7 @@ int main(int argc, char* argv[])
         ZQToolCommands::writeStandardOutput(failure.Message() + QLatin1Char('\n'));
         return ExitFailed;
     } catch (const EZQError& error) {
-        std::fprintf(stderr, "zqtool: %s\n", qUtf8Printable(error.Message().simplified()));
+        std::fprintf(stderr, "zqtool: %s\n", qUtf8Printable(InertText(error.Message().simplified())));
         return ExitFailure;
     }
     return 0;
