@@ -167,12 +167,20 @@ void checkValues(const TDelta& ADelta, const QStringList& AColumns, const QStrin
     }
 }
 
-// A row without a value that it must hold is refused before the database would, in the words of the page.
+// Whether a value is none at all to the user: missing, or a text of blanks only.
+bool isBlank(const QVariant& AValue)
+{
+    return AValue.isNull() ||
+           (AValue.typeId() == QMetaType::QString && AValue.toString().trimmed().isEmpty());
+}
+
+// A row without a value that it must hold is refused before the database would, in the words of the page;
+// whatever a client sends, an empty text or blanks are no value either.
 void requireFilled(const TDelta& ADelta, const QStringList& ARequired, const QString& ATable)
 {
     for (const QString& column : ARequired) {
         const bool given = ADelta.values.contains(column);
-        if ((ADelta.kind == TDelta::TKind::Insert && !given) || (given && ADelta.values[column].isNull()))
+        if ((ADelta.kind == TDelta::TKind::Insert && !given) || (given && isBlank(ADelta.values[column])))
             throw EZQError(QStringLiteral("Bitte das Feld \"%1\" ausfüllen: ohne es kann der Datensatz nicht "
                                           "gespeichert werden.")
                                .arg(Schema::Caption(ATable, column)));

@@ -300,6 +300,27 @@ private slots:
         QTest::newRow("a release that exists")
             << admin << "Conupversionpraxis"
             << QByteArray(R"({"kind":"insert","values":{"updateversion_id":1,"customer_id":1}})") << false;
+        // A required field is filled: not empty, not blanks only, whatever a client sends.
+        QTest::newRow("a customer's name emptied")
+            << admin << "Customer"
+            << QByteArray(R"({"kind":"change","id":1,"values":{"customername":""},)"
+                          R"("originals":{"customername":"Praxis Dr. Berger"}})")
+            << false;
+        QTest::newRow("a customer's street made blanks")
+            << admin << "Customer"
+            << QByteArray(R"({"kind":"change","id":1,"values":{"street":" \t "},)"
+                          R"("originals":{"street":"Lindenallee 4"}})")
+            << false;
+        QTest::newRow("a customer inserted with a blank name")
+            << admin << "Customer"
+            << QByteArray(R"({"kind":"insert","values":{"customername":"  ","street":"Weg 1",)"
+                          R"("postcode":"24103","city":"Kiel","orga_id":2}})")
+            << false;
+        QTest::newRow("a customer's phone emptied, which is no required field")
+            << admin << "Customer"
+            << QByteArray(
+                   R"({"kind":"change","id":5,"values":{"phone":""},"originals":{"phone":"0481 2121"}})")
+            << true;
         QTest::newRow("own assignment")
             << admin << "Concustomeruser"
             << QByteArray(R"({"kind":"insert","values":{"customer_id":2,"orgauser_id":7}})") << true;
