@@ -8,34 +8,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <memory>
 
 namespace {
 
-// Calls AOnLeave when the watched control loses the focus.
-class TLeaveWatcher : public QObject
+bool isEmptyText(const QVariant& AValue)
 {
-public:
-    TLeaveWatcher(QWidget* AControl, std::function<void()> AOnLeave)
-        : QObject(AControl), FOnLeave(std::move(AOnLeave))
-    {
-        AControl->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
-    {
-        if (AEvent->type() == QEvent::FocusOut)
-            HandlerGuard::Run(FOnLeave);
-        return QObject::eventFilter(AWatched, AEvent);
-    }
-
-private:
-    std::function<void()> FOnLeave;
-};
+    return AValue.typeId() == QMetaType::QString && AValue.toString().isEmpty();
+}
 
 void refillLookup(QComboBox* ACombo, TDataTable* ALookup, const QString& ADisplayField)
 {
@@ -69,7 +52,8 @@ TDataTable* TLinkControlToField::Table() const
 void TLinkControlToField::Show()
 {
     TDataTable* table = Table();
-    if (!FControl || !FActive)
+    // While it writes, the control holds what the user typed: the table's echo must not reset its cursor.
+    if (!FControl || !FActive || FWriting)
         return;
     const bool bound = table && table->Active() && table->HasField(FFieldName);
     const bool joined = bound && table->Fields()[table->FieldIndex(FFieldName)].joined;
@@ -86,10 +70,17 @@ void TLinkControlToField::Write()
     TDataTable* table = Table();
     if (FShowing || !FActive || !table || !table->Active() || !table->HasField(FFieldName))
         return;
-    const QVariant value = FRead();
+    QVariant value = FRead();
+    // An empty text is no value: a field left empty that held none is no change, and a field the user
+    // empties holds none afterwards.
+    if (isEmptyText(value))
+        value = QVariant();
     const QVariant current = table->Value(FFieldName);
-    if (value.toString() == current.toString() && value.isNull() == current.isNull())
+    if (value.isNull() ? current.isNull() || isEmptyText(current)
+                       : !current.isNull() && value.toString() == current.toString())
         return;
+    FWriting = true;
+    const auto done = qScopeGuard([this] { FWriting = false; });
     table->SetValue(FFieldName, value);
 }
 
@@ -103,8 +94,13 @@ TLinkControlToField* BindEdit(TBindSource* ASource, const QString& AFieldName, Q
 {
     auto* link = new TLinkControlToField(
         ASource, AFieldName, AEdit, [AEdit] { return QVariant(AEdit->text()); },
-        [AEdit](const QVariant& AValue) { AEdit->setText(AValue.toString()); }, AEdit);
-    QObject::connect(AEdit, &QLineEdit::editingFinished, link,
+        [AEdit](const QVariant& AValue) {
+            // Setting the same text again would move the cursor of a user in the middle of it.
+            if (const QString text = AValue.toString(); AEdit->text() != text)
+                AEdit->setText(text);
+        },
+        AEdit);
+    QObject::connect(AEdit, &QLineEdit::textEdited, link,
                      HandlerGuard::Guarded(link, &TLinkControlToField::Write));
     return link;
 }
@@ -113,8 +109,14 @@ TLinkControlToField* BindMemo(TBindSource* ASource, const QString& AFieldName, Q
 {
     auto* link = new TLinkControlToField(
         ASource, AFieldName, AMemo, [AMemo] { return QVariant(AMemo->toPlainText()); },
-        [AMemo](const QVariant& AValue) { AMemo->setPlainText(AValue.toString()); }, AMemo);
-    new TLeaveWatcher(AMemo, [link] { link->Write(); });
+        [AMemo](const QVariant& AValue) {
+            if (const QString text = AValue.toString(); AMemo->toPlainText() != text)
+                AMemo->setPlainText(text);
+        },
+        AMemo);
+    // Showing a value changes the text too, but then the link does not write (it is showing).
+    QObject::connect(AMemo, &QPlainTextEdit::textChanged, link,
+                     HandlerGuard::Guarded(link, &TLinkControlToField::Write));
     return link;
 }
 

@@ -31,7 +31,8 @@ public:
     TLinkControlToField(TBindSource* ASource, const QString& AFieldName, QWidget* AControl, TRead ARead,
                         TShow AShow, QObject* AParent);
 
-    // Writes the control's value into the field when it differs from the field's.
+    // Writes the control's value into the field when it differs from the field's (an empty text and no
+    // value do not differ).
     void Write();
     // Shows the field's value in the control.
     void Show();
@@ -49,12 +50,16 @@ private:
     TShow FShow;
     TDataSetFollower* FFollower = nullptr;
     bool FShowing = false;
+    bool FWriting = false;
     bool FActive = true;
 };
 
-// Edits and memos write when the user leaves them (or presses Enter in an edit); check boxes and date
-// edits write at once; a lookup combo box lists the rows of another data source by ADisplayField and writes
-// the chosen row's id.
+// Every control writes as the user changes it: edits and memos with each keystroke (so the row is in the
+// edit state from the first one, and whatever acts on the table next, a navigator button, another row in
+// the list, a page switch, finds the text in the row), check boxes, date edits and combo boxes at once. An
+// empty text is no value: a field left empty that held none changes nothing, and a field emptied holds
+// none. A lookup combo box lists the rows of another data source by ADisplayField and writes the chosen
+// row's id.
 TLinkControlToField* BindEdit(TBindSource* ASource, const QString& AFieldName, QLineEdit* AEdit);
 TLinkControlToField* BindMemo(TBindSource* ASource, const QString& AFieldName, QPlainTextEdit* AMemo);
 TLinkControlToField* BindCheckBox(TBindSource* ASource, const QString& AFieldName, QCheckBox* ACheckBox);

@@ -133,6 +133,80 @@ private slots:
         FServer->Sql("UPDATE Customer SET city='Kiel', openingtimes=NULL, softwaresystem_id=2 WHERE id=3");
     }
 
+    // What the user types reaches the row with each key: "Speichern" lights up with the first one, and
+    // whatever he does next with the text still in the field keeps it; only "Verwerfen" drops it.
+    void typedTextIsKept_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("kept");
+        for (const char* field : {"phone", "commentfield"}) {
+            for (const char* next : {"Nächster Datensatz", "Vorheriger Datensatz", "Speichern",
+                                     "Tab, Speichern", "another customer", "another page"})
+                QTest::addRow("%s, %s", field, next) << field << next << true;
+            QTest::addRow("%s, Verwerfen", field) << field << "Verwerfen" << false;
+        }
+    }
+
+    void typedTextIsKept()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, next);
+        QFETCH(bool, kept);
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        ClickItem(list(), QStringLiteral("MVZ Ostufer"));
+        const QByteArray before = stored(field, "MVZ Ostufer");
+        QWidget* control = FMain->Child<QWidget>((field == "phone" ? "E_" : "M_") + field);
+        control->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->end(false);
+        else
+            qobject_cast<QPlainTextEdit*>(control)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(control, QStringLiteral(" Durchwahl 7"));
+        QVERIFY(navigator()->Button(TNavigator::Post)->isEnabled());
+        QVERIFY(navigator()->Button(TNavigator::Cancel)->isEnabled());
+        const auto click = [this](TNavigator::TButton AButton) {
+            QTest::mouseClick(navigator()->Button(AButton), Qt::LeftButton);
+        };
+        if (next == "Nächster Datensatz")
+            click(TNavigator::Next);
+        else if (next == "Vorheriger Datensatz")
+            click(TNavigator::Prior);
+        else if (next == "Speichern")
+            click(TNavigator::Post);
+        else if (next == "Tab, Speichern") {
+            QTest::keyClick(control, Qt::Key_Tab);
+            click(TNavigator::Post);
+        } else if (next == "another customer")
+            ClickItem(list(), QStringLiteral("Praxis Dr. Adler"));
+        else if (next == "another page")
+            FMain->OpenPage(TFPageMain::P2_Downloads);
+        else
+            click(TNavigator::Cancel);
+        const QByteArray after = stored("quote(" + field + ")", "MVZ Ostufer");
+        QCOMPARE(after, kept               ? "'" + before + " Durchwahl 7'"
+                        : before.isEmpty() ? "NULL"
+                                           : "'" + before + "'");
+        FServer->Sql("UPDATE Customer SET phone='0431 9988', commentfield=NULL WHERE id=3");
+    }
+
+    // Clicking into an empty field and leaving it with Tab is no edit: nothing lights up, nothing is sent.
+    void clickAndTabIntoEmptyFieldsChangeNothing()
+    {
+        openAs(QStringLiteral("admin@ps-nord.de"));
+        ClickItem(list(), QStringLiteral("MVZ Ostufer"));
+        const QByteArray before = FServer->Sql(QStringLiteral(".dump"));
+        for (const char* name : {"M_openingtimes", "M_inetinfo", "M_commentfield"}) {
+            QWidget* memo = control(name);
+            QTest::mouseClick(qobject_cast<QPlainTextEdit*>(memo)->viewport(), Qt::LeftButton);
+            QCOMPARE(FMain->Window().focusWidget(), memo);
+            QTest::keyClick(memo, Qt::Key_Tab);
+        }
+        QVERIFY(!navigator()->Button(TNavigator::Post)->isEnabled());
+        FMain->OpenPage(TFPageMain::P2_Downloads);
+        QVERIFY(FServer->Sql(QStringLiteral(".dump")) == before);
+    }
+
     void insertAndDeleteReachTheDatabase()
     {
         openAs(QStringLiteral("admin@ps-nord.de"));

@@ -330,6 +330,23 @@ private slots:
         QVERIFY(visited > 3);
     }
 
+    // Walking a page's fields with Tab alone, then leaving it, changes nothing in the database: a field
+    // that holds no value and is left empty is no edit.
+    void tabbingThroughChangesNothing_data() { tabOrderIsReadingOrder_data(); }
+
+    void tabbingThroughChangesNothing()
+    {
+        QFETCH(int, page);
+        logIn(QStringLiteral("admin@ps-nord.de"));
+        const QByteArray before = FServer->Sql(QStringLiteral(".dump"));
+        openPageByKeys(page);
+        QWidget* pageWidget = FMain->Child<QStackedWidget>("Pager")->currentWidget();
+        for (int visited = 0; visited < 60 && pageWidget->isAncestorOf(focused()); ++visited)
+            press(Qt::Key_Tab);
+        openPageByKeys(TFPageMain::P1_Home);
+        QVERIFY(FServer->Sql(QStringLiteral(".dump")) == before);
+    }
+
     // Return and Enter act on the button the user stands on, as Space does.
     void returnPressesTheFocusedButton()
     {

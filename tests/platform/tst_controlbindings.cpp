@@ -119,13 +119,18 @@ private slots:
         FTable->Next();
         QCOMPARE(name->text(), QStringLiteral("MVZ Ostufer"));
 
-        // An edit writes when the user leaves it; typing alone changes nothing.
+        // An edit writes as the user types: the row is edited from the first key on, and the cursor stays
+        // where the user types.
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral(" Kiel"));
-        QCOMPARE(FTable->State(), TDataTable::TState::Browse);
-        other->setFocus();
-        QCOMPARE(FTable->Value("customername").toString(), QStringLiteral("MVZ Ostufer Kiel"));
         QCOMPARE(FTable->State(), TDataTable::TState::Edit);
+        QCOMPARE(FTable->Value("customername").toString(), QStringLiteral("MVZ Ostufer Kiel"));
+        name->setCursorPosition(3);
+        QTest::keyClicks(name, QStringLiteral("-Nord"));
+        QCOMPARE(name->text(), QStringLiteral("MVZ-Nord Ostufer Kiel"));
+        QCOMPARE(name->cursorPosition(), 8);
+        other->setFocus();
+        QCOMPARE(FTable->Value("customername").toString(), QStringLiteral("MVZ-Nord Ostufer Kiel"));
 
         comment->setFocus();
         QTest::keyClick(comment, Qt::Key_End, Qt::ControlModifier);
