@@ -77,9 +77,16 @@ void THomePage::Enter()
     TDataTable& software = FServCon.Table(ZQParams::TableSoftware);
     Software->SetDataSet(&software);
     const QList<TTableLoad> loads = ShowLoads();
-    // Loaded with the login, for this organisation: not asked for again.
-    if (std::exchange(FLoadedAhead, QString()) != loads.first().sql || !software.Active())
-        FServCon.getTables(loads);
+    try {
+        // Loaded with the login, for this organisation: not asked for again.
+        if (std::exchange(FLoadedAhead, QString()) != loads.first().sql || !software.Active())
+            FServCon.getTables(loads);
+    } catch (...) {
+        // Without this organisation's software no news of the one before may stay.
+        if (WebBrowser1 && !WebBrowser1->Address().isEmpty())
+            WebBrowser1->Load(QUrl(QStringLiteral("about:blank")));
+        throw;
+    }
     software.AfterScroll = [this](TDataTable&) {
         LoadNews();
     };

@@ -297,12 +297,23 @@ void TFPageMain::PagerChange()
     P_LoadFailed->hide();
     if (page == P1_Home) {
         FCurrentFrame = nullptr;
-        FHomePage->Enter();
+        // The heading goes first: a load that fails must not leave the page before's over this one.
         L_Header->setText(QLatin1String(PageTable()[page].header));
+        EnterHomePage();
     } else if (TFrame* frame = Frame(page)) {
         EnterFramePage(frame, PageTable()[page].header);
     }
     // The sixth page has no work area: the page left stays current, with its data sources unbound.
+}
+
+void TFPageMain::EnterHomePage()
+{
+    try {
+        FHomePage->Enter();
+    } catch (...) {
+        P_LoadFailed->show();
+        throw;
+    }
 }
 
 void TFPageMain::EnterFramePage(TFrame* AFrame, const char* AHeader)
@@ -358,8 +369,17 @@ void TFPageMain::FocusSearch()
 
 void TFPageMain::BT_ReloadClick()
 {
-    if (!FCurrentFrame)
+    // The home page has no frame: its software is loaded again, for the organisation worked for.
+    if (!FCurrentFrame) {
+        if (!FConnected || Pager->currentIndex() != P1_Home)
+            return;
+        SendLoadsAhead(P1_Home);
+        FHomePage->Leave();
+        FServCon.ResetFunctions();
+        P_LoadFailed->hide();
+        EnterHomePage();
         return;
+    }
     // The tables are asked for again first: the page lets go of them during their round trip.
     SendLoadsAhead(Pager->currentIndex());
     FrameClose();

@@ -97,6 +97,8 @@ private:
     // Posts what the current page is editing before the page is left; false when the post failed and the
     // user chose to go on editing.
     bool MayLeavePage();
+    // Enters the home page; a load that fails shows the bar that offers to load it again.
+    void EnterHomePage();
     void EnterFramePage(TFrame* AFrame, const char* AHeader);
     // Binds and loads the current page; when a load fails, the page says so and offers to load again.
     void LoadFramePage();

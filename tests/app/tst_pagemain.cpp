@@ -789,6 +789,42 @@ private slots:
         FServer->Aim(FServCon->RestCon());
     }
 
+    // Choosing another organisation while the server is lost leaves a window about one organisation: the
+    // title names it, the heading is the home page's, no news of the one before stay, the bar offers to
+    // load again, and "Home" loads again once the server is back.
+    void aFailedOrganisationSwitchLeavesATrueWindow()
+    {
+        showWindow();
+        logIn(QStringLiteral("zqxtadmin@zq-software.de"));
+        QTRY_VERIFY(child<THomePage>("HomePage")->NewsShown().path().startsWith(QStringLiteral("/News/")));
+        clickMenuEntry(TFPageMain::P4_Updates);
+        QCOMPARE(header(), QStringLiteral("Updateverwaltung"));
+        FServCon->RestCon().Port = 1; // the server is lost
+        FServCon->RestCon().DropSession();
+        {
+            TMessageBoxCatcher catcher;
+            chooseOrganisation(QStringLiteral("MediPartner Süd"));
+            QTRY_VERIFY(catcher.Caught());
+        }
+        QCOMPARE(currentPage(), QStringLiteral("P1_Home"));
+        QVERIFY(FWindow->windowTitle().endsWith(QStringLiteral(") – MediPartner Süd")));
+        QCOMPARE(header(), QStringLiteral("News"));
+        QCOMPARE(softwareShown(), QStringList());
+        QVERIFY(!child<THomePage>("HomePage")->NewsShown().path().startsWith(QStringLiteral("/News/")));
+        QVERIFY(child<QWidget>("P_LoadFailed")->isVisible());
+
+        FServer->Aim(FServCon->RestCon());
+        clickMenuEntry(TFPageMain::P1_Home);
+        QVERIFY(!child<QWidget>("P_LoadFailed")->isVisible());
+        const QStringList reloaded = softwareShown();
+        QVERIFY(!reloaded.isEmpty());
+        // The same as the home page shows when entered afresh.
+        clickMenuEntry(TFPageMain::P2_Downloads);
+        clickMenuEntry(TFPageMain::P1_Home);
+        QCOMPARE(softwareShown(), reloaded);
+        QCOMPARE(FServCon->OrgaID(), QStringLiteral("3"));
+    }
+
     // A newer copy lies in the update folder, but the updater cannot be had: nothing the user could change,
     // so no message box; the window sets itself up with the version it has.
     void aCheckWithoutUpdaterLetsTheWindowGoOn()
