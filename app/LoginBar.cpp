@@ -3,6 +3,7 @@
 #include "platform/widgets/Named.h"
 #include "platform/widgets/Tint.h"
 #include "util/HandlerGuard.h"
+#include "util/ZQError.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -82,6 +83,20 @@ void TLoginBar::Show(const QString& AEmail, const QString& APassword)
 {
     E_EMail->setText(AEmail);
     E_Pass->setText(APassword);
+}
+
+void TLoginBar::AskForPassword(const QString& AReason)
+{
+    E_Pass->clear();
+    E_Pass->setPlaceholderText(AReason);
+}
+
+void TLoginBar::RequirePassword() const
+{
+    if (!E_Pass->text().isEmpty())
+        return;
+    E_Pass->setFocus(Qt::OtherFocusReason);
+    throw EZQError(QStringLiteral("Bitte das Kennwort eingeben."));
 }
 
 void TLoginBar::SetSaveLoginData(bool ASave)

@@ -21,6 +21,11 @@ public:
     bool SaveLoginData() const;
     void Show(const QString& AEmail, const QString& APassword);
     void SetSaveLoginData(bool ASave);
+    // The password field, empty, says AReason until the user types the password.
+    void AskForPassword(const QString& AReason);
+    // Throws EZQError asking for the password, with the keyboard in its field, when none is typed: a login
+    // without one could only fail and count against the server's limit of guesses.
+    void RequirePassword() const;
 
     // Called, inside the handler guard, when the user asks to log in.
     std::function<void()> OnLogin;

@@ -187,7 +187,12 @@ void TFPageMain::FormShow()
     ShowWindowTitle();
     const TZQCConfigFile& record = FConfig.ConfigFile();
     P_Login->SetSaveLoginData(record.SaveLoginData());
-    P_Login->Show(record.Username(), TSavedLogin(FConfig).Password());
+    const TSavedLogin::TPassword saved = TSavedLogin(FConfig).Password();
+    P_Login->Show(record.Username(), saved.text);
+    if (saved.unread) {
+        qCWarning(zqUi).noquote() << TSavedLogin::UnreadNote;
+        P_Login->AskForPassword(TSavedLogin::UnreadNote);
+    }
     FFirstShow = false;
     Orga->SetDataSet(FServCon.FindComponent(QStringLiteral("mtOrga")));
     FServCon.OnRefreshControlActivate = true;
@@ -446,6 +451,7 @@ int TFPageMain::SelectedMenuEntry() const
 
 void TFPageMain::BT_LoginClick()
 {
+    P_Login->RequirePassword();
     FServCon.SetLoginUsername(P_Login->Email());
     FServCon.SetLoginPassword(P_Login->Password());
     // The home page's tables go with the login when it is the page shown first.

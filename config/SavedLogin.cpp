@@ -6,12 +6,17 @@
 const QString TSavedLogin::NoKeyringNote = QStringLiteral(
     "Kein Schlüsselbund verfügbar: das Kennwort wird verschlüsselt in der Konfigurationsdatei gespeichert.");
 
-QString TSavedLogin::Password() const
+const QString TSavedLogin::UnreadNote =
+    QStringLiteral("Das gespeicherte Kennwort konnte nicht aus dem Schlüsselbund gelesen werden. Bitte das "
+                   "Kennwort eingeben.");
+
+TSavedLogin::TPassword TSavedLogin::Password() const
 {
     const TZQCConfigFile& record = FConfig.ConfigFile();
     if (!record.PasswordInKeyring())
-        return record.Password();
-    return SecretStore::Read(record.Username()).secret;
+        return {record.Password()};
+    const SecretStore::TReadResult read = SecretStore::Read(record.Username());
+    return {read.secret, read.outcome != SecretStore::TOutcome::Done};
 }
 
 QString TSavedLogin::Store(bool AKeep, const QString& AEmail, const QString& APassword)

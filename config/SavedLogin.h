@@ -12,9 +12,14 @@ class TSavedLogin
 public:
     explicit TSavedLogin(TZQCConfig& AConfig) : FConfig(AConfig) {}
 
+    struct TPassword
+    {
+        QString text;
+        bool unread = false; // the keyring holds it, but did not give it (locked, gone, not answering)
+    };
     // The saved password: from the keyring when the record says it is there; empty when there is none or
     // the keyring does not give it.
-    QString Password() const;
+    TPassword Password() const;
 
     // After a successful login, or a change of the user's own credentials: keeps the e-mail address and
     // password (AKeep) or forgets both, moves a password out of the file into the keyring, removes a
@@ -24,6 +29,8 @@ public:
     QString Store(bool AKeep, const QString& AEmail, const QString& APassword);
 
     static const QString NoKeyringNote;
+    // What the password field says when the keyring did not give the password: the user types it.
+    static const QString UnreadNote;
 
 private:
     TZQCConfig& FConfig;

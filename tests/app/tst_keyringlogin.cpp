@@ -4,11 +4,13 @@
 #include "config/SavedLogin.h"
 #include "config/SecretStore.h"
 #include "config/ZQCConfig.h"
+#include "platform/rest/RestConnection.h"
 #include "platform/widgets/ListView.h"
 #include "server/ServerConnection.h"
 #include "tests/testsupport/GuiTestMain.h"
 #include "tests/testsupport/ListViewDriver.h"
 #include "tests/testsupport/MainWindowHarness.h"
+#include "tests/testsupport/MessageBoxCatcher.h"
 #include "tests/testsupport/SecretSearch.h"
 #include "tests/testsupport/SettledConnector.h"
 #include "update/check/ZQConnector.h"
@@ -72,6 +74,41 @@ private slots:
             QCOMPARE(FilesHoldingSecret(folder, Demo), QStringList{QLatin1String(TZQCConfig::FileName)});
         }
         QCOMPARE(passwordShownAtRestart(window.ConfigPath()), Demo);
+    }
+
+    // A record that keeps the password in a keyring that does not give it (none answers, or it lost the
+    // secret): the password field says so, and a login is not sent without a password.
+    void aPasswordTheKeyringDoesNotGiveIsAskedFor()
+    {
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(QLatin1String(TZQCConfig::FileName));
+        {
+            TZQCConfig config(path);
+            config.ConfigFile().SetSaveLoginData(true);
+            config.ConfigFile().SetUsername(QStringLiteral("nobody-kept@ps-nord.de"));
+            config.ConfigFile().SetPasswordInKeyring(true);
+            config.SaveConfigfile();
+        }
+        TZQCConfig config(path);
+        const QTemporaryDir programFolder;
+        const std::unique_ptr<TZQConnector> connector = MakeSettledConnector(programFolder.path());
+        TFServCon servCon{TMyProxyConf()};
+        FServer->Aim(servCon.RestCon());
+        TFPageMain window(config, *connector, servCon);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* password = window.findChild<QLineEdit*>(QStringLiteral("E_Pass"));
+        QCOMPARE(password->text(), QString());
+        QCOMPARE(password->placeholderText(), TSavedLogin::UnreadNote);
+        {
+            TMessageBoxCatcher catcher;
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("BT_Login")), Qt::LeftButton);
+            QTRY_VERIFY(catcher.Caught());
+            QCOMPARE(catcher.Text(), QStringLiteral("Bitte das Kennwort eingeben."));
+        }
+        QVERIFY(!window.Connected());
+        QCOMPARE(servCon.RestCon().SessionId(), QString());
+        QCOMPARE(window.focusWidget(), password);
     }
 
     void theOwnPasswordChangedOnTheSettingsPageIsKept()

@@ -58,7 +58,7 @@ private slots:
         TZQCConfig restarted(FPath);
         QCOMPARE(restarted.ConfigFile().Username(), Anna);
         QVERIFY(restarted.ConfigFile().SaveLoginData());
-        QCOMPARE(TSavedLogin(restarted).Password(), AnnasPassword);
+        QCOMPARE(TSavedLogin(restarted).Password().text, AnnasPassword);
         if (FKeyring) {
             QCOMPARE(note, QString());
             QVERIFY(restarted.ConfigFile().PasswordInKeyring());
@@ -79,7 +79,7 @@ private slots:
         TSavedLogin saved(config);
         saved.Store(true, Anna, AnnasPassword);
         QCOMPARE(saved.Store(true, Anna, QStringLiteral("neu")), QString());
-        QCOMPARE(saved.Password(), QStringLiteral("neu"));
+        QCOMPARE(saved.Password().text, QStringLiteral("neu"));
         QCOMPARE(saved.Store(true, Bernd, BerndsPassword), FKeyring ? QString() : TSavedLogin::NoKeyringNote);
     }
 
@@ -92,11 +92,11 @@ private slots:
         config.SaveConfigfile();
         TZQCConfig started(FPath);
         TSavedLogin saved(started);
-        QCOMPARE(saved.Password(), AnnasPassword);
+        QCOMPARE(saved.Password().text, AnnasPassword);
         // The next successful login stores it again.
         QCOMPARE(saved.Store(true, Anna, AnnasPassword), QString());
         QCOMPARE(savedRecord().Password(), FKeyring ? QString() : AnnasPassword);
-        QCOMPARE(TSavedLogin(started).Password(), AnnasPassword);
+        QCOMPARE(TSavedLogin(started).Password().text, AnnasPassword);
     }
 
     void forgettingOrAnotherAddressLeavesNoSecretBehind_data()
@@ -116,7 +116,7 @@ private slots:
         const TZQCConfigFile record = savedRecord();
         QCOMPARE(record.SaveLoginData(), keepNext);
         QCOMPARE(record.Username(), keepNext ? Bernd : QString());
-        QCOMPARE(saved.Password(), keepNext ? BerndsPassword : QString());
+        QCOMPARE(saved.Password().text, keepNext ? BerndsPassword : QString());
         QCOMPARE(FilesHoldingSecret(FDir->path(), AnnasPassword), QStringList());
         if (FKeyring) {
             QCOMPARE(lookedUp(Anna), QString());
@@ -131,7 +131,9 @@ private slots:
         TZQCConfig config(FPath);
         TSavedLogin(config).Store(true, Anna, AnnasPassword);
         QCOMPARE(SecretStore::Remove(Anna), SecretStore::TOutcome::Done);
-        QCOMPARE(TSavedLogin(config).Password(), QString());
+        const TSavedLogin::TPassword read = TSavedLogin(config).Password();
+        QCOMPARE(read.text, QString());
+        QVERIFY(read.unread);
     }
 };
 
