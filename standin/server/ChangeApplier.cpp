@@ -87,6 +87,9 @@ void requireUnchangedRow(TSqliteDb& ADb, const TServerUser& AUser, const QString
     QMap<QString, QVariant> originals;
     for (auto it = AOriginals.constBegin(); it != AOriginals.constEnd(); ++it) {
         const QString column = columnNamed(AColumns, it.key());
+        // The same column twice, in two letter cases: only one of them would be compared.
+        if (originals.contains(column))
+            throw EZQError(ChangedMeanwhile);
         if (!column.isEmpty() && column != ChangeIdColumn && column != QLatin1String("id"))
             originals.insert(column, it.value());
     }

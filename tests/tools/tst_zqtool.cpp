@@ -300,6 +300,12 @@ private slots:
         QTest::newRow("a release that exists")
             << admin << "Conupversionpraxis"
             << QByteArray(R"({"kind":"insert","values":{"updateversion_id":1,"customer_id":1}})") << false;
+        // An original given twice, in two letter cases: a stale one must not hide behind a current one.
+        QTest::newRow("a customer's original given twice")
+            << admin << "Customer"
+            << QByteArray(R"({"kind":"change","id":1,"values":{"city":"Kiel-Wik"},)"
+                          R"("originals":{"CITY":"Flensburg","city":"Kiel"}})")
+            << false;
         // A required field is filled: not empty, not blanks only, whatever a client sends.
         QTest::newRow("a customer's name emptied")
             << admin << "Customer"
