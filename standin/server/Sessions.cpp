@@ -8,6 +8,17 @@ QString TSessions::Open(qint64 AUserId)
     // Expired sessions are dropped whenever a new one opens, so the table stays small.
     for (auto it = FSessions.begin(); it != FSessions.end();)
         it = Expired(*it) ? FSessions.erase(it) : std::next(it);
+    int own = 0;
+    auto leastRecent = FSessions.end();
+    for (auto it = FSessions.begin(); it != FSessions.end(); ++it) {
+        if (it->userId != AUserId)
+            continue;
+        ++own;
+        if (leastRecent == FSessions.end() || it->lastUse < leastRecent->lastUse)
+            leastRecent = it;
+    }
+    if (own >= MaxPerUser)
+        FSessions.erase(leastRecent);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     FSessions.insert(id, TSession{AUserId, FClock()});
     return id;

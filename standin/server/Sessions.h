@@ -8,7 +8,8 @@
 
 // The open sessions and the user each belongs to, shared by all request threads. A session only names its
 // user: every request proves again that it comes from him (RestService). A session ends when it has been
-// idle longer than the idle time.
+// idle longer than the idle time, or when its user opens more than MaxPerUser: the least recently used
+// gives way, so requests without a session cannot fill the table.
 class TSessions
 {
 public:
@@ -16,6 +17,9 @@ public:
         : FIdleMilliseconds(qint64(AIdleSeconds) * 1000), FClock(std::move(AClock))
     {
     }
+
+    // More than a user's programs on a few machines keep open at once.
+    static constexpr int MaxPerUser = 64;
 
     QString Open(qint64 AUserId);
     // The user of a live session, without touching it; none for an unknown or expired one, which is then
