@@ -2,10 +2,12 @@
 #include "config/DESCrypt.h"
 #include "config/MyProxyConf.h"
 #include "config/ZQCConfig.h"
+#include "download/DownList.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "update/UpdaterParams.h"
 #include "util/MyTools.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -372,6 +374,33 @@ private slots:
     }
 
     // Every refusal is one line on standard error, exit status 2, and leaves the files as they were.
+    // What a server names is printed inert: a line break or an escape sequence in a name forges no line
+    // and sends the terminal no command.
+    void downlistShowsHostileNamesInert()
+    {
+        TZQDirectDownloadFileList list;
+        list.LastChanged = QDateTime::currentDateTimeUtc();
+        TZQDirectDownloadFile entry;
+        entry.Filename = QStringLiteral("Setup.exe\n2026-12-16T10:00:00.000 W zq.ui: forged\x1b[2J");
+        entry.Version = QStringLiteral("2_00000\t0");
+        entry.ReleaseDate = list.LastChanged;
+        entry.URL = QStringLiteral("http://127.0.0.1:1/Setup.exe");
+        list.DownFileList.append(entry);
+        const QString path = FDir.filePath(QStringLiteral("Down.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(list.ToJsonText().toUtf8());
+        file.close();
+
+        const TToolRun run = runTool({"downlist", "show", path});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output.count('\n'), 3); // the heading, the column names, the one entry
+        QVERIFY(!run.output.contains('\x1b'));
+        QVERIFY2(run.output.contains("Setup.exe\\x0a2026-12-16T10:00:00.000 W zq.ui: forged\\x1b[2J\t"
+                                     "2_00000\\x090\t"),
+                 run.output.constData());
+    }
+
     void updaterArgsShowsBothForms()
     {
         TZQUpdaterParams params;
