@@ -36,6 +36,13 @@ void removeLeftTemporaries(const QFileInfo& ATarget)
             QFile::remove(folder.filePath(entry));
 }
 
+// The permission bits of the file at APath; 0644 when there is none.
+unsigned modeOfExisting(const QString& APath)
+{
+    struct stat existing = {};
+    return ::stat(nativePath(APath).constData(), &existing) == 0 ? unsigned(existing.st_mode & 07777) : 0644u;
+}
+
 // A rename reaches the disk with its folder's entry.
 void syncFolder(const QString& AFolder)
 {
@@ -162,14 +169,10 @@ QString ReplaceFileContent(const QString& APath, const QByteArray& AContent, std
                            bool ASync)
 {
     const QFileInfo target(APath);
-    struct stat existing = {};
-    const unsigned mode = AMode ? *AMode
-                          : ::stat(nativePath(APath).constData(), &existing) == 0
-                              ? unsigned(existing.st_mode & 07777)
-                              : 0644u;
     removeLeftTemporaries(target);
     TCheckedFile temporary;
-    if (!temporary.Create(APath + QLatin1Char('.') + GetNewGUID() + QStringLiteral(".temp"), mode))
+    if (!temporary.Create(APath + QLatin1Char('.') + GetNewGUID() + QStringLiteral(".temp"),
+                          AMode ? *AMode : modeOfExisting(APath)))
         return temporary.errorString();
     if (temporary.write(AContent) != AContent.size() || !temporary.Finish(ASync)) {
         QFile::remove(temporary.Path());
