@@ -7,8 +7,7 @@ const QString TSavedLogin::NoKeyringNote = QStringLiteral(
     "Kein Schlüsselbund verfügbar: das Kennwort wird verschlüsselt in der Konfigurationsdatei gespeichert.");
 
 const QString TSavedLogin::UnreadNote =
-    QStringLiteral("Das gespeicherte Kennwort konnte nicht aus dem Schlüsselbund gelesen werden. Bitte das "
-                   "Kennwort eingeben.");
+    QStringLiteral("Kennwort nicht aus dem Schlüsselbund lesbar: bitte eingeben");
 
 TSavedLogin::TPassword TSavedLogin::Password() const
 {
